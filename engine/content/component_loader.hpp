@@ -1,0 +1,62 @@
+#pragma once
+// How scene files create engine components. Each component kind registers a key
+// (the member name it has in an object of a scene file: "text", "slider",
+// "button", "audio", "animator", "collider", ...) and a loader that reads its JSON
+// value and attaches the component. Loaders report every fault through the context
+// as "file:line: reason" and go on, so `expecting check` lists all faults at once.
+//
+// Things that point at other objects (button bindings, animation events, camera
+// targets) are resolved in a second pass, once every object of the scene exists:
+// loaders hand that work to `ctx.defer`.
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "engine/content/jsonc.hpp"
+#include "engine/core/binding.hpp"
+#include "engine/core/object.hpp"
+
+namespace eng {
+
+class World;
+
+class LoadContext {
+ public:
+  virtual ~LoadContext() = default;
+  virtual World& world() = 0;
+  virtual const std::string& file() const = 0;
+  // A fault at a line of the file being loaded.
+  virtual void fault(int line, std::string reason) = 0;
+  // Runs `fn` after every object of the scene has been created.
+  virtual void defer(std::function<void()> fn) = 0;
+  // An absolute path ("/Root/Child") in the scene being loaded or among the objects
+  // that survive scene loads. Reports a fault at the value's line when the value is
+  // not a string or names nothing. Only meaningful inside deferred work.
+  virtual GameObject* resolve(const jsonc::Value& path) = 0;
+  // {"target": "/Path", "script": "Class", "op": "Name", "arg": 3}: checks that the
+  // target carries that script, that the script has the operation and that the
+  // argument has the operation's type. Only meaningful inside deferred work.
+  virtual std::optional<OpBinding> binding(const jsonc::Value& v) = 0;
+  // True while `expecting check` validates (no game will run this world).
+  virtual bool checking() const = 0;
+};
+
+using ComponentLoader = std::function<void(LoadContext& ctx, GameObject& obj, const jsonc::Value& v)>;
+
+void register_component_loader(std::string key, ComponentLoader fn);
+const ComponentLoader* find_component_loader(std::string_view key);
+// All keys, sorted, for error messages ("unknown component \"txt\"; known: ...").
+std::vector<std::string> component_loader_keys();
+
+// Registration functions of the engine's component kinds; the content layer calls
+// them all once before the first load (static registrars would be dropped by the
+// linker from a static library).
+void register_ui_components();
+void register_audio_components();
+void register_anim_components();
+void register_render_components();
+void register_physics_components();
+void register_builtin_components();  // calls all of the above, once
+
+}  // namespace eng

@@ -1,0 +1,88 @@
+#include "engine/content/registry.hpp"
+
+#include <fmt/format.h>
+
+namespace eng {
+
+std::string_view arg_kind_name(ArgKind k) {
+  switch (k) {
+    case ArgKind::None: return "no argument";
+    case ArgKind::Int: return "an integer";
+    case ArgKind::Float: return "a number";
+    case ArgKind::String: return "a string";
+  }
+  return "?";
+}
+
+std::string_view field_kind_name(FieldKind k) {
+  switch (k) {
+    case FieldKind::Bool: return "a bool";
+    case FieldKind::Int: return "an integer";
+    case FieldKind::Float: return "a number";
+    case FieldKind::String: return "a string";
+    case FieldKind::StringList: return "a list of strings";
+    case FieldKind::FloatList: return "a list of numbers";
+    case FieldKind::Object: return "an object path";
+    case FieldKind::ObjectList: return "a list of object paths";
+    case FieldKind::Component: return "an object path";
+    case FieldKind::ComponentList: return "a list of object paths";
+  }
+  return "?";
+}
+
+std::string OpArg::describe() const {
+  switch (kind) {
+    case ArgKind::None: return "";
+    case ArgKind::Int: return fmt::format("{}", i);
+    case ArgKind::Float: return fmt::format("{}", f);
+    case ArgKind::String: return fmt::format("\"{}\"", s);
+  }
+  return "";
+}
+
+const OpInfo* ScriptClass::find_op(std::string_view n) const {
+  for (const auto& o : ops)
+    if (o.name == n) return &o;
+  return nullptr;
+}
+
+const FieldInfo* ScriptClass::find_field(std::string_view n) const {
+  for (const auto& f : fields)
+    if (f.name == n) return &f;
+  return nullptr;
+}
+
+std::unique_ptr<Behaviour> ScriptClass::create() const {
+  auto b = make();
+  b->class_ = this;
+  for (const auto& f : fields)
+    if (f.name_it) f.name_it(*b);
+  return b;
+}
+
+ScriptRegistry& ScriptRegistry::instance() {
+  static ScriptRegistry r;
+  return r;
+}
+
+ScriptClass& ScriptRegistry::add(std::string name) {
+  auto& slot = classes_[name];
+  if (!slot) {
+    slot = std::make_unique<ScriptClass>();
+    slot->name = std::move(name);
+  }
+  return *slot;
+}
+
+const ScriptClass* ScriptRegistry::find(std::string_view name) const {
+  auto it = classes_.find(name);
+  return it == classes_.end() ? nullptr : it->second.get();
+}
+
+std::vector<const ScriptClass*> ScriptRegistry::all() const {
+  std::vector<const ScriptClass*> v;
+  for (auto& [k, c] : classes_) v.push_back(c.get());
+  return v;
+}
+
+}  // namespace eng

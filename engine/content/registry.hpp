@@ -1,0 +1,236 @@
+#pragma once
+// The script registry. Each script class registers its name, its fields (what
+// content may bind: objects, lists of objects, components, strings, numbers) and its
+// public operations (what buttons, animation events, delayed calls and the harness
+// may call, with no argument, an int, a float or a string). The scene loader creates
+// scripts and binds them by these names; the engine itself knows no script.
+//
+//   ENG_SCRIPT(Splash) {
+//     s.field("LoadingSceneName", &Splash::LoadingSceneName);
+//     s.field("sliderBar", &Splash::sliderBar);
+//   }
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "engine/core/object.hpp"
+#include "engine/core/ref.hpp"
+
+namespace eng {
+
+enum class ArgKind { None, Int, Float, String };
+std::string_view arg_kind_name(ArgKind k);
+
+struct OpArg {
+  ArgKind kind = ArgKind::None;
+  long long i = 0;
+  double f = 0;
+  std::string s;
+  std::string describe() const;  // "", "3", "0.5", "\"Menu\""
+};
+
+struct OpInfo {
+  std::string name;
+  ArgKind arg = ArgKind::None;
+  std::function<void(Behaviour&, const OpArg&)> call;
+};
+
+enum class FieldKind { Bool, Int, Float, String, StringList, FloatList, Object, ObjectList, Component, ComponentList };
+std::string_view field_kind_name(FieldKind k);
+
+// A value for a field, resolved by the loader (paths already turned into ids).
+struct FieldValue {
+  bool b = false;
+  long long i = 0;
+  double f = 0;
+  std::string s;
+  std::vector<std::string> strings;
+  std::vector<double> numbers;
+  std::vector<ObjectId> ids;
+};
+
+struct FieldInfo {
+  std::string name;
+  FieldKind kind = FieldKind::Int;
+  std::string component;  // for Component kinds: the component or script type name
+  std::function<void(Behaviour&, const FieldValue&)> set;
+  // The objects the field references now, in list order (empty for value fields).
+  std::function<void(const Behaviour&, std::vector<ObjectId>&)> ids;
+  std::function<void(Behaviour&)> name_it;  // gives Ref/List fields their name for fault messages
+  bool references() const {
+    return kind == FieldKind::Object || kind == FieldKind::ObjectList || kind == FieldKind::Component ||
+           kind == FieldKind::ComponentList;
+  }
+  bool is_list() const {
+    return kind == FieldKind::ObjectList || kind == FieldKind::ComponentList || kind == FieldKind::StringList ||
+           kind == FieldKind::FloatList;
+  }
+};
+
+struct ScriptClass {
+  std::string name;
+  std::function<std::unique_ptr<Behaviour>()> make;
+  std::vector<FieldInfo> fields;
+  std::vector<OpInfo> ops;
+  const OpInfo* find_op(std::string_view n) const;
+  const FieldInfo* find_field(std::string_view n) const;
+  // Creates an instance with its class set and its fields named.
+  std::unique_ptr<Behaviour> create() const;
+};
+
+class ScriptRegistry {
+ public:
+  static ScriptRegistry& instance();
+  ScriptClass& add(std::string name);
+  const ScriptClass* find(std::string_view name) const;
+  std::vector<const ScriptClass*> all() const;
+
+ private:
+  std::map<std::string, std::unique_ptr<ScriptClass>, std::less<>> classes_;
+};
+
+// Types whose fields can point at them: GameObject, engine components (ENG_COMPONENT)
+// and scripts (ENG_SCRIPT_CLASS).
+template <class T>
+constexpr std::string_view component_type_name() {
+  return T::kTypeName;
+}
+
+template <class T>
+struct is_ref : std::false_type {};
+template <class U>
+struct is_ref<Ref<U>> : std::true_type {
+  using type = U;
+};
+template <class T>
+struct is_list : std::false_type {};
+template <class U>
+struct is_list<List<U>> : std::true_type {
+  using type = U;
+};
+
+template <class T>
+class ScriptBuilder {
+ public:
+  explicit ScriptBuilder(ScriptClass& c) : c_(c) {}
+
+  template <class M>
+  ScriptBuilder& field(const char* name, M T::*member) {
+    FieldInfo f;
+    f.name = name;
+    if constexpr (std::is_same_v<M, bool>) {
+      f.kind = FieldKind::Bool;
+      f.set = [member](Behaviour& b, const FieldValue& v) { static_cast<T&>(b).*member = v.b; };
+    } else if constexpr (std::is_integral_v<M>) {
+      f.kind = FieldKind::Int;
+      f.set = [member](Behaviour& b, const FieldValue& v) { static_cast<T&>(b).*member = static_cast<M>(v.i); };
+    } else if constexpr (std::is_floating_point_v<M>) {
+      f.kind = FieldKind::Float;
+      f.set = [member](Behaviour& b, const FieldValue& v) { static_cast<T&>(b).*member = static_cast<M>(v.f); };
+    } else if constexpr (std::is_same_v<M, std::string>) {
+      f.kind = FieldKind::String;
+      f.set = [member](Behaviour& b, const FieldValue& v) { static_cast<T&>(b).*member = v.s; };
+    } else if constexpr (std::is_same_v<M, List<std::string>>) {
+      f.kind = FieldKind::StringList;
+      f.set = [member](Behaviour& b, const FieldValue& v) { (static_cast<T&>(b).*member).items() = v.strings; };
+      f.name_it = [member, name](Behaviour& b) { (static_cast<T&>(b).*member).set_field_name(name); };
+    } else if constexpr (std::is_same_v<M, List<float>> || std::is_same_v<M, List<int>>) {
+      f.kind = FieldKind::FloatList;
+      f.set = [member](Behaviour& b, const FieldValue& v) {
+        auto& items = (static_cast<T&>(b).*member).items();
+        items.clear();
+        for (double d : v.numbers) items.push_back(static_cast<typename is_list<M>::type>(d));
+      };
+      f.name_it = [member, name](Behaviour& b) { (static_cast<T&>(b).*member).set_field_name(name); };
+    } else if constexpr (is_ref<M>::value) {
+      using U = typename is_ref<M>::type;
+      if constexpr (std::is_same_v<U, GameObject>) {
+        f.kind = FieldKind::Object;
+      } else {
+        f.kind = FieldKind::Component;
+        f.component = std::string(component_type_name<U>());
+      }
+      f.set = [member](Behaviour& b, const FieldValue& v) {
+        (static_cast<T&>(b).*member).set_id(v.ids.empty() ? ObjectId{} : v.ids[0]);
+      };
+      f.ids = [member](const Behaviour& b, std::vector<ObjectId>& out) {
+        out.push_back((static_cast<const T&>(b).*member).id());
+      };
+      f.name_it = [member, name](Behaviour& b) { (static_cast<T&>(b).*member).set_field_name(name); };
+    } else if constexpr (is_list<M>::value && is_ref<typename is_list<M>::type>::value) {
+      using U = typename is_ref<typename is_list<M>::type>::type;
+      if constexpr (std::is_same_v<U, GameObject>) {
+        f.kind = FieldKind::ObjectList;
+      } else {
+        f.kind = FieldKind::ComponentList;
+        f.component = std::string(component_type_name<U>());
+      }
+      f.set = [member](Behaviour& b, const FieldValue& v) {
+        auto& items = (static_cast<T&>(b).*member).items();
+        items.clear();
+        for (ObjectId id : v.ids) {
+          Ref<U> r;
+          r.set_id(id);
+          items.push_back(r);
+        }
+      };
+      f.ids = [member](const Behaviour& b, std::vector<ObjectId>& out) {
+        for (const auto& r : (static_cast<const T&>(b).*member).items()) out.push_back(r.id());
+      };
+      f.name_it = [member, name](Behaviour& b) { (static_cast<T&>(b).*member).set_field_name(name); };
+    } else {
+      static_assert(sizeof(M) == 0, "this field type cannot be bound from content");
+    }
+    c_.fields.push_back(std::move(f));
+    return *this;
+  }
+
+  ScriptBuilder& op(const char* name, void (T::*fn)()) {
+    c_.ops.push_back({name, ArgKind::None, [fn](Behaviour& b, const OpArg&) { (static_cast<T&>(b).*fn)(); }});
+    return *this;
+  }
+  ScriptBuilder& op(const char* name, void (T::*fn)(int)) {
+    c_.ops.push_back({name, ArgKind::Int,
+                      [fn](Behaviour& b, const OpArg& a) { (static_cast<T&>(b).*fn)(static_cast<int>(a.i)); }});
+    return *this;
+  }
+  ScriptBuilder& op(const char* name, void (T::*fn)(float)) {
+    c_.ops.push_back({name, ArgKind::Float,
+                      [fn](Behaviour& b, const OpArg& a) { (static_cast<T&>(b).*fn)(static_cast<float>(a.f)); }});
+    return *this;
+  }
+  ScriptBuilder& op(const char* name, void (T::*fn)(std::string)) {
+    c_.ops.push_back({name, ArgKind::String, [fn](Behaviour& b, const OpArg& a) { (static_cast<T&>(b).*fn)(a.s); }});
+    return *this;
+  }
+
+ private:
+  ScriptClass& c_;
+};
+
+template <class T>
+struct ScriptRegistrar {
+  ScriptRegistrar(const char* name, void (*fill)(ScriptBuilder<T>&)) {
+    ScriptClass& c = ScriptRegistry::instance().add(name);
+    c.make = [] { return std::unique_ptr<Behaviour>(new T()); };
+    ScriptBuilder<T> b(c);
+    fill(b);
+  }
+};
+
+// In the class body of a script: gives it the type name that fields and content use.
+#define ENG_SCRIPT_CLASS(Name) \
+ public:                       \
+  static constexpr std::string_view kTypeName = #Name;
+
+// In the script's .cpp: registers the class and describes its fields and operations.
+#define ENG_SCRIPT(Name)                                                                          \
+  static void eng_describe_##Name(::eng::ScriptBuilder<Name>& s);                                 \
+  [[maybe_unused]] static const ::eng::ScriptRegistrar<Name> eng_registrar_##Name(#Name, &eng_describe_##Name); \
+  static void eng_describe_##Name(::eng::ScriptBuilder<Name>& s)
+
+}  // namespace eng

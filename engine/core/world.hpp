@@ -1,0 +1,266 @@
+#pragma once
+// [SECTION] AsyncLoad: the handle of an asynchronous scene load
+// [SECTION] World: objects, scenes, the frame loop, delayed calls, sequences, the guard
+//
+// The order of a frame, in one place (run_frame):
+//   0. (the driver) begin_frame advances the clock; input and script lines run
+//   1. start of scripts that became active since the last frame
+//   2. fixed-step physics, then trigger and collision events
+//   3. start again for scripts activated by those events; update of every enabled script
+//   4. timed sequences whose wait is over
+//   5. delayed calls that are due (those placed during this phase wait for the next frame)
+//   6. late update
+//   7. destruction, then a pending scene switch, then persisting unsaved preferences
+// Activation takes effect at once (on_enable/on_disable run inside set_active);
+// destruction and scene switches only at step 7. Loops over scripts run by index over
+// a list that only grows during the frame, so a script that activates, destroys or
+// schedules inside a loop is safe.
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/fault.hpp"
+#include "engine/core/ids.hpp"
+#include "engine/core/log.hpp"
+#include "engine/core/object.hpp"
+#include "engine/time/clock.hpp"
+#include "engine/time/sequence.hpp"
+#include "engine/trace/trace.hpp"
+
+namespace eng {
+
+class PrefStore;
+class PhysicsScene;
+struct ScriptClass;
+struct OpInfo;
+struct OpArg;
+
+// ---------------------------------------------------------------------------
+// [SECTION] AsyncLoad
+// ---------------------------------------------------------------------------
+class AsyncLoad {
+ public:
+  const std::string& scene() const { return scene_; }
+  // 0 to 0.9 while loading; 1 once the scene is active.
+  float progress() const { return progress_; }
+  bool is_done() const { return done_; }
+  bool allow_activation() const { return allow_; }
+  void set_allow_activation(bool on) { allow_ = on; }
+
+ private:
+  friend class World;
+  std::string scene_;
+  double started_real_ = 0;
+  float progress_ = 0;
+  bool done_ = false;
+  bool allow_ = true;
+  bool failed_ = false;
+};
+
+// What the content layer gives the world: which scenes exist and how to build one.
+class SceneSource {
+ public:
+  virtual ~SceneSource() = default;
+  virtual bool has_scene(std::string_view name) const = 0;
+  // Creates the scene's objects in `world` (already in building mode). Returns
+  // false with a reason when the scene cannot be built.
+  virtual bool build_scene(World& world, std::string_view name, std::string& error) = 0;
+};
+
+// The platform services a script may ask for.
+struct AppInfo {
+  std::string identifier = "com.expecting.game";
+  std::string platform = "desktop";  // "desktop" or "android"
+};
+
+// ---------------------------------------------------------------------------
+// [SECTION] World
+// ---------------------------------------------------------------------------
+class World {
+ public:
+  World();
+  ~World();
+  World(const World&) = delete;
+  World& operator=(const World&) = delete;
+
+  // The world scripts run in (the most recently constructed live world).
+  static World* current();
+
+  Clock& clock() { return clock_; }
+  const Clock& clock() const { return clock_; }
+  TraceWriter* trace() const { return trace_; }
+  void set_trace(TraceWriter* t);
+  PrefStore* prefs() const { return prefs_; }
+  void set_prefs(PrefStore* p) { prefs_ = p; }
+  PhysicsScene& physics();
+  AppInfo& app() { return app_; }
+
+  // --- objects -------------------------------------------------------------
+  // Creates an object in the scene being built, or the active scene.
+  GameObject& create_object(std::string name, GameObject* parent = nullptr);
+  GameObject* get(ObjectId id) const;
+  // Marks the object and its descendants; they go at the end of the frame.
+  void destroy(GameObject& o);
+  // Keeps the object's root alive across scene loads.
+  void mark_persistent(GameObject& o);
+  GameObject* find_path(std::string_view path) const;
+  GameObject* find_with_tag(std::string_view tag) const;  // the first active one
+  const std::vector<GameObject*>& roots() const { return roots_; }
+  // Every live script, in creation (scene file) order.
+  const std::vector<Behaviour*>& behaviours() const { return behaviours_; }
+  template <class T>
+  T* find_script() const {
+    for (auto* b : behaviours_)
+      if (auto* t = dynamic_cast<T*>(b); t && !b->game_object().destroy_pending()) return t;
+    return nullptr;
+  }
+  Behaviour* find_script(std::string_view class_name) const;
+  // "Script.Field" / "Script.Field[i]" names of live script fields that reference `id`.
+  void refs_of(ObjectId id, std::vector<std::string>& out) const;
+
+  // --- scenes --------------------------------------------------------------
+  void set_scene_source(SceneSource* s) { source_ = s; }
+  // Builds a scene at once and makes it the active scene (boot, harness --scene).
+  bool load_scene_now(std::string_view name, std::string* error = nullptr) {
+    return open_scene(name, error, true);
+  }
+  // Starts an asynchronous load; the switch happens at the end of a frame once the
+  // load has reached 0.9 and activation is allowed. A name the build lacks is a
+  // logged error: the handle never completes and the current scene stays.
+  std::shared_ptr<AsyncLoad> load_scene_async(std::string_view name);
+  const std::string& active_scene() const { return active_scene_; }
+  // Real seconds a simulated load takes to reach 0.9.
+  void set_load_seconds(double s) { load_seconds_ = s; }
+  bool building() const { return building_ > 0; }
+
+  // --- the frame -------------------------------------------------------------
+  // Advances the clock for a new frame (not for frame 0).
+  void begin_frame(double real_dt);
+  // The engine's own work of the frame (see the order above).
+  void run_frame();
+
+  // --- script calls --------------------------------------------------------
+  // Runs `f` as the operation `op` of script `b`: a fault stops it with a logged
+  // error and an "error" trace event, and the frame goes on. Returns false then.
+  template <class F>
+  bool guard(const Behaviour* b, std::string_view op, F&& f) {
+    try {
+      f();
+      return true;
+    } catch (const std::exception& e) {
+      report_fault(b, op, e.what());
+    }
+    return false;
+  }
+  void report_fault(const Behaviour* b, std::string_view op, std::string_view msg);
+  // Calls an operation the way a bound control does.
+  bool call_op(Behaviour& b, const OpInfo& op, const OpArg& arg);
+
+  // --- delayed calls ---------------------------------------------------------
+  void invoke(Behaviour& b, std::string_view op, double delay);
+  bool is_invoking(const Behaviour& b, std::string_view op) const;
+  void cancel_invoke(const Behaviour& b, std::string_view op);  // empty op: all
+  size_t pending_invokes() const { return invokes_.size(); }
+
+  // --- sequences -------------------------------------------------------------
+  void start_sequence(Behaviour& b, std::string_view name, Sequence seq);
+  void stop_sequences(const Behaviour& b);
+  void stop_sequences_of(ObjectId owner);
+  size_t running_sequences() const;
+
+  // --- triggers --------------------------------------------------------------
+  // Delivers a trigger event to the scripts of both objects (and of the rig's
+  // rigid-body owner): the zone's scripts see the rig's collider, the rig's see the zone's.
+  void deliver_trigger(Collider& rig, Collider& zone, bool enter);
+  void deliver_collision(Collider& a, Collider& b);
+
+  // --- application -----------------------------------------------------------
+  void set_time_scale(float s);
+  void set_target_fps(int fps);
+  void set_sleep_never();
+  void app_pause(bool paused);
+  void quit();
+  bool quit_requested() const { return quit_; }
+  void open_url(std::string_view url);
+  void set_url_opener(std::function<void(std::string_view)> f) { url_opener_ = std::move(f); }
+  // Saves unsaved preferences now (fixed points: end of a frame with writes, pause, quit).
+  void persist_prefs();
+
+  // Internal hooks used by GameObject and Behaviour.
+  void on_component_attached(Component& c);
+  void on_behaviour_attached(Behaviour& b);  // loads the script if its object is active
+  std::vector<GameObject*>& roots_mut() { return roots_; }
+  void queue_start(Behaviour& b);
+  void send_enable(Behaviour& b);
+  void send_disable(Behaviour& b);
+
+ private:
+  struct Slot {
+    std::unique_ptr<GameObject> obj;
+    uint32_t gen = 1;
+  };
+  struct Invocation {
+    ObjectId owner;
+    uint64_t serial;  // the script's component serial
+    std::string op;
+    double due;
+    uint64_t order;
+  };
+  struct Running {
+    ObjectId owner;
+    uint64_t serial;
+    std::string name;
+    Sequence seq;
+    bool cancelled = false;
+  };
+
+  Behaviour* live_script(ObjectId owner, uint64_t serial) const;
+  bool open_scene(std::string_view name, std::string* error, bool trace_loading);
+  void start_pending();
+  void run_sequences();
+  void run_invokes();
+  void finish_destruction();
+  void destroy_now(GameObject& o);
+  void switch_scene_if_ready();
+  void unload_active_scene();
+  void awake_built_objects(size_t first_slot_behaviour);
+  void update_loads();
+
+  static World* current_;
+  World* previous_ = nullptr;
+  Clock clock_;
+  TraceWriter* trace_ = nullptr;
+  PrefStore* prefs_ = nullptr;
+  SceneSource* source_ = nullptr;
+  std::unique_ptr<PhysicsScene> physics_;
+  AppInfo app_;
+  std::function<void(std::string_view)> url_opener_;
+
+  std::vector<Slot> slots_;
+  std::vector<uint32_t> free_;
+  std::vector<GameObject*> roots_;
+  std::vector<Behaviour*> behaviours_;
+  std::vector<Behaviour*> start_queue_;
+  std::vector<Behaviour*> start_batch_;
+  std::vector<GameObject*> destroy_queue_;
+  std::vector<Invocation> invokes_;  // sorted by (due, order)
+  std::deque<Running> sequences_;  // a deque: starting one inside a step keeps references valid
+  std::vector<std::shared_ptr<AsyncLoad>> loads_;
+  mutable std::vector<ObjectId> ids_scratch_;
+  uint64_t next_serial_ = 1;
+  uint64_t next_invoke_order_ = 1;
+  std::string active_scene_;
+  int active_slot_ = 1;  // scene slot of objects of the active scene; 0 is persistent
+  int building_ = 0;
+  double load_seconds_ = 0.5;
+  bool quit_ = false;
+  bool in_sequences_ = false;
+};
+
+// The world scripts run in; a fault when there is none.
+World& world();
+
+}  // namespace eng

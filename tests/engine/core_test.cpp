@@ -1,0 +1,300 @@
+// The scene graph, the frame order, delayed calls, sequences, scene loads and the
+// guard, with the clock stepped by hand.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/content/registry.hpp"
+#include "engine/core/world.hpp"
+
+using namespace eng;
+
+namespace {
+
+std::vector<std::string>& calls() {
+  static std::vector<std::string> c;
+  return c;
+}
+
+// Records every lifecycle call as "name:event".
+class Probe : public Behaviour {
+  ENG_SCRIPT_CLASS(Probe)
+ public:
+  Ref<GameObject> Other;
+  List<Ref<GameObject>> Items;
+  std::function<void(Probe&)> on_update_fn;
+  std::function<void(Probe&)> on_start_fn;
+  std::string who() const { return game_object().name(); }
+  void on_loaded() override { calls().push_back(who() + ":loaded"); }
+  void on_enable() override { calls().push_back(who() + ":enabled"); }
+  void on_disable() override { calls().push_back(who() + ":disabled"); }
+  void on_start() override {
+    calls().push_back(who() + ":start");
+    if (on_start_fn) on_start_fn(*this);
+  }
+  void on_update() override {
+    if (on_update_fn) on_update_fn(*this);
+  }
+  void on_destroy() override { calls().push_back(who() + ":destroy"); }
+  void Ping() { calls().push_back(who() + ":Ping"); }
+  void Fail() { Other->set_active(false); }
+  void Outside() { Items[3]->set_active(false); }
+  void Chain() {
+    calls().push_back(who() + ":Chain");
+    invoke("Chain", 0);
+  }
+};
+
+ENG_SCRIPT(Probe) {
+  s.field("Other", &Probe::Other);
+  s.field("Items", &Probe::Items);
+  s.op("Ping", &Probe::Ping);
+  s.op("Fail", &Probe::Fail);
+  s.op("Outside", &Probe::Outside);
+  s.op("Chain", &Probe::Chain);
+}
+
+Probe& add_probe(GameObject& o) {
+  auto b = ScriptRegistry::instance().find("Probe")->create();
+  auto* p = static_cast<Probe*>(b.get());
+  o.attach(std::move(b));
+  return *p;
+}
+
+// Scenes built from lambdas.
+class LambdaSource : public SceneSource {
+ public:
+  std::map<std::string, std::function<void(World&)>, std::less<>> scenes;
+  bool has_scene(std::string_view n) const override { return scenes.find(n) != scenes.end(); }
+  bool build_scene(World& w, std::string_view n, std::string&) override {
+    scenes.find(n)->second(w);
+    return true;
+  }
+};
+
+struct CoreTest : ::testing::Test {
+  World world;
+  void SetUp() override {
+    calls().clear();
+    set_log_to_stderr(false);
+  }
+  void TearDown() override { set_log_to_stderr(true); }
+  void frames(int n, double dt = 1.0 / 60) {
+    for (int i = 0; i < n; ++i) {
+      world.begin_frame(dt);
+      world.run_frame();
+    }
+  }
+};
+
+}  // namespace
+
+TEST_F(CoreTest, LifecycleOrderAndActivation) {
+  LambdaSource src;
+  src.scenes["A"] = [](World& w) {
+    auto& root = w.create_object("Root");
+    add_probe(root);
+    auto& child = w.create_object("Child", &root);
+    add_probe(child);
+    auto& hidden = w.create_object("Hidden", &root);
+    hidden.set_active(false);
+    add_probe(hidden);
+  };
+  world.set_scene_source(&src);
+  ASSERT_TRUE(world.load_scene_now("A"));
+  EXPECT_EQ(calls(), (std::vector<std::string>{"Root:loaded", "Root:enabled", "Child:loaded", "Child:enabled"}));
+  calls().clear();
+  frames(1);
+  EXPECT_EQ(calls(), (std::vector<std::string>{"Root:start", "Child:start"}));
+  calls().clear();
+
+  GameObject* hidden = world.find_path("/Root/Hidden");
+  ASSERT_NE(hidden, nullptr);
+  EXPECT_FALSE(hidden->active_in_hierarchy());
+  hidden->set_active(true);  // first activation loads it, at once
+  EXPECT_EQ(calls(), (std::vector<std::string>{"Hidden:loaded", "Hidden:enabled"}));
+  calls().clear();
+  world.find_path("/Root")->set_active(false);
+  EXPECT_EQ(calls(), (std::vector<std::string>{"Root:disabled", "Child:disabled", "Hidden:disabled"}));
+  EXPECT_TRUE(hidden->active_self());
+  EXPECT_FALSE(hidden->active_in_hierarchy());
+}
+
+TEST_F(CoreTest, GuardStopsOneOperationAndTheFrameGoesOn) {
+  auto& a = world.create_object("A");
+  auto& p = add_probe(a);
+  auto& b = world.create_object("B");
+  add_probe(b);
+  int updates = 0;
+  p.on_update_fn = [&](Probe& self) {
+    ++updates;
+    self.Other->set_active(true);  // never set: a fault, not a crash
+  };
+  frames(3);
+  EXPECT_EQ(updates, 3);
+  const OpInfo* outside = p.script_class()->find_op("Outside");
+  EXPECT_FALSE(world.call_op(p, *outside, {}));
+  EXPECT_TRUE(b.active_self());
+}
+
+TEST_F(CoreTest, DelayedCallsFallDueOnTheGameClock) {
+  auto& a = world.create_object("A");
+  auto& p = add_probe(a);
+  frames(1);
+  calls().clear();
+  p.invoke("Ping", 0.5f);
+  p.invoke("NoSuchOp", 0.25f);
+  EXPECT_TRUE(p.is_invoking("Ping"));
+  frames(14);  // t = 14/60 < 0.25
+  EXPECT_TRUE(calls().empty());
+  frames(16);  // t = 0.5
+  EXPECT_EQ(calls(), (std::vector<std::string>{"A:Ping"}));
+  EXPECT_FALSE(p.is_invoking());
+
+  // Time scale 0 stops them; cancel removes them.
+  calls().clear();
+  p.invoke("Ping", 0.1f);
+  world.set_time_scale(0);
+  frames(60);
+  EXPECT_TRUE(calls().empty());
+  world.set_time_scale(1);
+  p.cancel_invoke("Ping");
+  frames(60);
+  EXPECT_TRUE(calls().empty());
+
+  // A chain that feeds itself at delay 0 runs once a frame, not forever in one frame.
+  p.invoke("Chain", 0);
+  frames(3);
+  EXPECT_EQ(calls().size(), 3u);
+  p.cancel_invoke();
+
+  // Destroying the object cancels its calls.
+  calls().clear();
+  p.invoke("Ping", 0.1f);
+  world.destroy(a);
+  frames(30);
+  EXPECT_EQ(calls(), (std::vector<std::string>{"A:disabled", "A:destroy"}));
+  EXPECT_EQ(world.pending_invokes(), 0u);
+}
+
+namespace {
+Sequence steps(std::vector<std::string>& log) {
+  log.push_back("begin");
+  co_await next_frame();
+  log.push_back("frame");
+  co_await wait_seconds(1.0);
+  log.push_back("game");
+  co_await wait_realtime(0.5);
+  log.push_back("real");
+}
+}  // namespace
+
+TEST_F(CoreTest, SequencesWaitFramesGameAndRealTime) {
+  auto& a = world.create_object("A");
+  auto& p = add_probe(a);
+  frames(1);
+  std::vector<std::string> log;
+  p.start_sequence("steps", steps(log));
+  EXPECT_EQ(log, (std::vector<std::string>{"begin"}));  // runs at once to its first wait
+  frames(1);
+  EXPECT_EQ(log.back(), "frame");
+  world.set_time_scale(0);
+  frames(120);  // game time stands still
+  EXPECT_EQ(log.back(), "frame");
+  world.set_time_scale(1);
+  frames(59);
+  EXPECT_EQ(log.back(), "frame");
+  frames(1);
+  EXPECT_EQ(log.back(), "game");
+  world.set_time_scale(0);  // real-time waits go on while paused
+  frames(30);
+  EXPECT_EQ(log.back(), "real");
+  EXPECT_EQ(world.running_sequences(), 0u);
+}
+
+TEST_F(CoreTest, SequenceEndsWithItsObject) {
+  auto& a = world.create_object("A");
+  auto& p = add_probe(a);
+  frames(1);
+  std::vector<std::string> log;
+  p.start_sequence("steps", steps(log));
+  a.set_active(false);
+  frames(2);
+  EXPECT_EQ(log, (std::vector<std::string>{"begin"}));
+  EXPECT_EQ(world.running_sequences(), 0u);
+}
+
+TEST_F(CoreTest, AsyncSceneLoadWaitsForActivation) {
+  LambdaSource src;
+  src.scenes["A"] = [](World& w) { add_probe(w.create_object("InA")); };
+  src.scenes["B"] = [](World& w) { add_probe(w.create_object("InB")); };
+  world.set_scene_source(&src);
+  world.set_load_seconds(0.5);
+  ASSERT_TRUE(world.load_scene_now("A"));
+  auto& keep = world.create_object("Keep");
+  world.mark_persistent(keep);
+  frames(1);
+  auto op = world.load_scene_async("B");
+  op->set_allow_activation(false);
+  frames(60);
+  EXPECT_FLOAT_EQ(op->progress(), 0.9f);
+  EXPECT_FALSE(op->is_done());
+  EXPECT_EQ(world.active_scene(), "A");
+  op->set_allow_activation(true);
+  frames(1);
+  EXPECT_TRUE(op->is_done());
+  EXPECT_EQ(world.active_scene(), "B");
+  EXPECT_EQ(world.find_path("/InA"), nullptr);
+  EXPECT_NE(world.find_path("/InB"), nullptr);
+  EXPECT_NE(world.find_path("/Keep"), nullptr);
+
+  // A name the build lacks: an error line, the scene stays.
+  auto bad = world.load_scene_async("Nowhere");
+  frames(120);
+  EXPECT_FALSE(bad->is_done());
+  EXPECT_EQ(world.active_scene(), "B");
+}
+
+TEST_F(CoreTest, RefsAndListsReadGoneAsUnset) {
+  auto& a = world.create_object("A");
+  auto& p = add_probe(a);
+  auto& o = world.create_object("O");
+  p.Other = &o;
+  p.Items.items().push_back(Ref<GameObject>(&o));
+  std::vector<std::string> refs;
+  world.refs_of(o.id(), refs);
+  EXPECT_EQ(refs, (std::vector<std::string>{"Probe.Other", "Probe.Items[0]"}));
+  world.destroy(o);
+  frames(1);
+  EXPECT_FALSE(p.Other);
+  EXPECT_THROW((void)p.Other->name(), ScriptFault);
+  EXPECT_THROW((void)p.Items[1], ScriptFault);
+  EXPECT_THROW((void)p.Items[-1], ScriptFault);
+}
+
+TEST_F(CoreTest, TransformEulerAndParenting) {
+  auto& parent = world.create_object("P");
+  auto& child = world.create_object("C", &parent);
+  parent.transform().set_position({10, 0, 0});
+  parent.transform().set_euler_angles({0, 90, 0});
+  child.transform().set_local_position({0, 0, 1});
+  glm::vec3 p = child.transform().position();
+  EXPECT_NEAR(p.x, 11, 1e-4);
+  EXPECT_NEAR(p.z, 0, 1e-4);
+  glm::vec3 e = child.transform().euler_angles();
+  EXPECT_NEAR(e.y, 90, 1e-3);
+  for (glm::vec3 d : {glm::vec3(30, 0, 0), glm::vec3(0, 45, 0), glm::vec3(10, 20, 30), glm::vec3(0, 270, 0)}) {
+    glm::vec3 back = euler_from_quat(quat_from_euler(d));
+    glm::quat q1 = quat_from_euler(d), q2 = quat_from_euler(back);
+    EXPECT_NEAR(std::abs(glm::dot(q1, q2)), 1.0f, 1e-5);
+  }
+  child.transform().look_at({11, 0, 5});  // straight ahead along +z
+  EXPECT_NEAR(child.transform().euler_angles().y, 0, 1e-3);
+  auto& spin = world.create_object("S");
+  spin.transform().set_position({1, 0, 0});
+  spin.transform().rotate_around({0, 0, 0}, {0, 1, 0}, 90);
+  EXPECT_NEAR(spin.transform().position().z, -1, 1e-4);
+}
