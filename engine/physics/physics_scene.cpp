@@ -1,9 +1,228 @@
 #include "engine/physics/physics_scene.hpp"
 
+#include "engine/core/world.hpp"
+#include "engine/physics/components.hpp"
+
 namespace eng {
+
+namespace {
+phys::Pose pose_of(const GameObject& o) { return {o.transform().position(), o.transform().rotation()}; }
+
+// The collider's pose relative to its body's object.
+phys::Pose relative_pose(const GameObject& body_obj, const GameObject& col_obj) {
+  glm::quat inv = glm::inverse(body_obj.transform().rotation());
+  return {inv * (col_obj.transform().position() - body_obj.transform().position()),
+          inv * col_obj.transform().rotation()};
+}
+}  // namespace
 
 PhysicsScene::PhysicsScene(World& w) : world_(w) {}
 PhysicsScene::~PhysicsScene() = default;
-void PhysicsScene::step(double) {}
+
+void PhysicsScene::add(RigidBody& b) {
+  phys::BodyDesc d;
+  d.pose = pose_of(b.game_object());
+  d.mass = b.mass > 0 ? b.mass : 1;
+  d.kinematic = b.kinematic_;
+  d.use_gravity = b.use_gravity;
+  d.lock_rotation = b.lock_rotation;
+  b.body_ = sim_.add_body(d);
+  b.synced_version_ = b.game_object().transform().version();
+  bodies_[b.serial()] = &b;
+  // Colliders already in the world as static ones move onto the body.
+  for (auto& [key, c] : colliders_) {
+    if (c->attached_body() == &b && !dynamic_cast<CharacterBody*>(c)) {
+      remove(*c);
+      add(*c);
+    }
+  }
+}
+
+void PhysicsScene::remove(RigidBody& b) {
+  if (!b.body_) return;
+  // The body takes its colliders with it; forget them so they can be re-added.
+  for (auto& [key, c] : colliders_) {
+    if (c->id_ && c->attached_body() == &b && !dynamic_cast<CharacterBody*>(c)) c->id_ = {};
+  }
+  for (auto it = colliders_.begin(); it != colliders_.end();) {
+    if (!it->second->id_ && !dynamic_cast<CharacterBody*>(it->second))
+      it = colliders_.erase(it);
+    else
+      ++it;
+  }
+  sim_.remove_body(b.body_);
+  b.body_ = {};
+  bodies_.erase(b.serial());
+}
+
+void PhysicsScene::add(Collider& c) {
+  if (auto* ch = dynamic_cast<CharacterBody*>(&c)) {
+    add(*ch);
+    return;
+  }
+  phys::ColliderDesc d;
+  d.shape = c.shape;
+  d.centre = c.centre;
+  d.trigger = c.trigger;
+  d.enabled = c.enabled_;
+  d.layer = c.game_object().layer();
+  d.user = c.serial();
+  RigidBody* rb = c.attached_body();
+  if (rb && rb->body_) {
+    d.body = rb->body_;
+    d.pose = relative_pose(rb->game_object(), c.game_object());
+  } else {
+    d.pose = pose_of(c.game_object());
+  }
+  c.id_ = sim_.add_collider(d);
+  c.synced_version_ = c.game_object().transform().version();
+  colliders_[c.serial()] = &c;
+}
+
+void PhysicsScene::remove(Collider& c) {
+  if (auto* ch = dynamic_cast<CharacterBody*>(&c)) {
+    remove(*ch);
+    return;
+  }
+  if (c.id_) sim_.remove_collider(c.id_);
+  c.id_ = {};
+  colliders_.erase(c.serial());
+}
+
+void PhysicsScene::add(CharacterBody& c) {
+  phys::WalkerDesc d;
+  d.radius = c.shape.radius;
+  d.height = c.shape.height;
+  d.centre = c.centre;
+  d.pose = pose_of(c.game_object());
+  d.layer = c.game_object().layer();
+  d.user = c.serial();
+  d.enabled = c.enabled_;
+  c.walker_ = sim_.add_walker(d);
+  c.id_ = sim_.walker_collider(c.walker_);
+  c.synced_version_ = c.game_object().transform().version();
+  colliders_[c.serial()] = &c;
+}
+
+void PhysicsScene::remove(CharacterBody& c) {
+  if (c.walker_) sim_.remove_walker(c.walker_);
+  c.walker_ = {};
+  c.id_ = {};
+  colliders_.erase(c.serial());
+}
+
+bool PhysicsScene::touching(const Collider& a, const Collider& b) const {
+  return touching_.count({a.serial(), b.serial()}) || touching_.count({b.serial(), a.serial()});
+}
+
+Collider* PhysicsScene::collider_by_key(uint64_t key) const {
+  auto it = colliders_.find(key);
+  return it == colliders_.end() ? nullptr : it->second;
+}
+
+// Objects moved by scripts since the last step (teleports, kinematic motion) are
+// pushed into the simulation; nothing is done for what has not moved.
+void PhysicsScene::sync_to_sim() {
+  for (auto& [key, b] : bodies_) {
+    uint64_t v = b->game_object().transform().version();
+    if (v == b->synced_version_) continue;
+    sim_.set_body_pose(b->body_, pose_of(b->game_object()));
+    b->synced_version_ = v;
+  }
+  for (auto& [key, c] : colliders_) {
+    uint64_t v = c->game_object().transform().version();
+    if (v == c->synced_version_) continue;
+    c->synced_version_ = v;
+    if (auto* ch = dynamic_cast<CharacterBody*>(c)) {
+      sim_.set_walker_pose(ch->walker_, pose_of(ch->game_object()));
+    } else if (!c->attached_body()) {
+      sim_.set_collider_pose(c->id_, pose_of(c->game_object()));
+    }
+  }
+}
+
+void PhysicsScene::step(double game_dt) {
+  if (game_dt <= 0) return;
+  sync_to_sim();
+  sim_.step(static_cast<float>(game_dt));
+  for (auto& [key, b] : bodies_) {
+    if (b->kinematic_) continue;
+    if (auto pose = sim_.get_body_pose(b->body_)) {
+      Transform& t = b->game_object().transform();
+      t.set_world_pose_quiet(pose->position, pose->rotation);
+      b->synced_version_ = t.version();
+    }
+  }
+  deliver_events();
+}
+
+void PhysicsScene::deliver_events() {
+  // Copy first: a script reacting to an event may add or remove colliders.
+  events_.assign(sim_.events().begin(), sim_.events().end());
+  for (const auto& e : events_) {
+    if (e.kind == phys::Event::TriggerEnter) touching_.insert({e.user_a, e.user_b});
+    if (e.kind == phys::Event::TriggerExit) touching_.erase({e.user_a, e.user_b});
+  }
+  for (const auto& e : events_) {
+    Collider* a = collider_by_key(e.user_a);
+    Collider* b = collider_by_key(e.user_b);
+    if (!a || !b) continue;
+    switch (e.kind) {
+      case phys::Event::TriggerEnter: world_.deliver_trigger(*b, *a, true); break;
+      case phys::Event::TriggerExit: world_.deliver_trigger(*b, *a, false); break;
+      case phys::Event::CollisionEnter: world_.deliver_collision(*a, *b); break;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Event delivery (World members that need the physics types)
+
+namespace {
+template <class F>
+void each_script(World& w, GameObject& o, F&& f) {
+  // Index loop: a handler may add components.
+  for (size_t i = 0; i < o.components().size(); ++i) {
+    if (auto* s = dynamic_cast<Behaviour*>(o.components()[i].get()); s && s->active_and_enabled()) f(w, *s);
+  }
+}
+}  // namespace
+
+void World::deliver_trigger(Collider& rig, Collider& zone, bool enter) {
+  GameObject& rig_obj = rig.game_object();
+  GameObject& zone_obj = zone.game_object();
+  if (trace_) {
+    trace_->begin("trigger")
+        .str("op", enter ? "enter" : "exit")
+        .str("rig", rig_obj.path())
+        .str("zone", zone_obj.path())
+        .str("tag", zone_obj.tag())
+        .end();
+  }
+  const char* op = enter ? "trigger enter" : "trigger exit";
+  auto send = [&](GameObject& o, Collider& other) {
+    each_script(*this, o, [&](World& w, Behaviour& s) {
+      w.guard(&s, op, [&] {
+        if (enter)
+          s.on_trigger_enter(other);
+        else
+          s.on_trigger_exit(other);
+      });
+    });
+  };
+  send(zone_obj, rig);
+  send(rig_obj, zone);
+  if (RigidBody* rb = rig.attached_body(); rb && &rb->game_object() != &rig_obj) send(rb->game_object(), zone);
+}
+
+void World::deliver_collision(Collider& a, Collider& b) {
+  auto send = [&](GameObject& o, Collider& other) {
+    each_script(*this, o, [&](World& w, Behaviour& s) {
+      w.guard(&s, "collision enter", [&] { s.on_collision_enter(other); });
+    });
+  };
+  send(a.game_object(), b);
+  send(b.game_object(), a);
+}
 
 }  // namespace eng
