@@ -1,1 +1,75 @@
-int main() { return 0; }
+// expecting: the game (play), headless runs (run), the built-in player (autoplay),
+// the saved progress (prefs) and content validation (check).
+#include <CLI/CLI.hpp>
+#include <fmt/format.h>
+
+#include "app/common.hpp"
+#include "app/prefs_cmd.hpp"
+#include "app/run.hpp"
+#include "engine/content/library.hpp"
+
+int main(int argc, char** argv) {
+  CLI::App cli{"Expecting: a game about a mother's family life and pregnancy"};
+  cli.require_subcommand(1);
+  std::string content_dir = app::default_content_dir().string();
+  std::string data_dir;
+
+  app::RunOptions run;
+  auto* run_cmd = cli.add_subcommand("run", "Play headless from an input script, writing a trace");
+  run_cmd->add_option("--content", content_dir, "Content directory")->capture_default_str();
+  run_cmd->add_option("--data-dir", data_dir, "Where the saved progress is kept");
+  run_cmd->add_option("--scene", run.scene, "Start in this scene instead of the boot scene");
+  run_cmd->add_option("--set", run.sets, "Write a preference before the first frame (KEY=VALUE)");
+  run_cmd->add_option("--script", run.script, "Input script ('-' reads standard input)");
+  run_cmd->add_option("--seconds", run.seconds, "Stop after this many seconds of real time");
+  run_cmd->add_option("--trace", run.trace, "Write the trace here ('-' is standard output)");
+  std::string config;
+  run_cmd->add_option("--config", config, "Platform configuration file");
+  run_cmd->add_option("--fps", run.fps, "Frames per second of the fixed step")->capture_default_str();
+
+  app::PrefsOptions prefs;
+  auto* prefs_cmd = cli.add_subcommand("prefs", "Read and edit the saved progress");
+  prefs_cmd->add_option("--data-dir", data_dir, "Where the saved progress is kept");
+  prefs_cmd->require_subcommand(1);
+  prefs_cmd->add_subcommand("list", "Every key: KEY TYPE VALUE")->callback([&] { prefs.verb = "list"; });
+  auto* get = prefs_cmd->add_subcommand("get", "One key's value");
+  get->add_option("KEY", prefs.key)->required();
+  get->callback([&] { prefs.verb = "get"; });
+  auto* set = prefs_cmd->add_subcommand("set", "Write a key (an integer, or a float with a decimal point)");
+  set->add_option("KEY", prefs.key)->required();
+  set->add_option("VALUE", prefs.value)->required();
+  set->callback([&] { prefs.verb = "set"; });
+  auto* del = prefs_cmd->add_subcommand("delete", "Remove a key");
+  del->add_option("KEY", prefs.key)->required();
+  del->callback([&] { prefs.verb = "delete"; });
+  prefs_cmd->add_subcommand("clear", "Remove every key")->callback([&] { prefs.verb = "clear"; });
+
+  std::string check_dir;
+  auto* check_cmd = cli.add_subcommand("check", "Validate content: one file:line: reason line per fault");
+  check_cmd->add_option("CONTENT_DIR", check_dir, "Content directory (default: the game's)");
+
+  try {
+    cli.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    int code = cli.exit(e);
+    return code == 0 ? 0 : 2;
+  }
+  std::filesystem::path data = data_dir.empty() ? app::default_data_dir() : std::filesystem::path(data_dir);
+
+  if (run_cmd->parsed()) {
+    run.content_dir = content_dir;
+    run.data_dir = data;
+    if (!config.empty()) run.config = config;
+    return app::run_command(run);
+  }
+  if (prefs_cmd->parsed()) {
+    prefs.data_dir = data;
+    return app::prefs_command(prefs);
+  }
+  if (check_cmd->parsed()) {
+    auto faults = eng::check_content(check_dir.empty() ? content_dir : check_dir);
+    for (const auto& f : faults) fmt::print("{}\n", f);
+    return faults.empty() ? 0 : 2;
+  }
+  return 2;
+}

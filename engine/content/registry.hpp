@@ -231,6 +231,6 @@ struct ScriptRegistrar {
 #define ENG_SCRIPT(Name)                                                                          \
   static void eng_describe_##Name(::eng::ScriptBuilder<Name>& s);                                 \
   [[maybe_unused]] static const ::eng::ScriptRegistrar<Name> eng_registrar_##Name(#Name, &eng_describe_##Name); \
-  static void eng_describe_##Name(::eng::ScriptBuilder<Name>& s)
+  static void eng_describe_##Name([[maybe_unused]] ::eng::ScriptBuilder<Name>& s)
 
 }  // namespace eng

@@ -275,6 +275,12 @@ void GameObject::set_active(bool on) {
   propagate_active(parent_ ? parent_->active_in_hierarchy_ : true);
 }
 
+void GameObject::set_active_quiet(bool on) {
+  if (active_self_ == on) return;
+  active_self_ = on;
+  propagate_active(parent_ ? parent_->active_in_hierarchy_ : true);
+}
+
 // Recomputes active-in-hierarchy below this object and tells scripts and engine
 // components whose activity changed, parents before children.
 void GameObject::propagate_active(bool parent_active) {

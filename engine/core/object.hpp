@@ -184,6 +184,9 @@ class GameObject {
   // Takes effect at once: on_enable/on_disable of this object's and its
   // descendants' scripts run inside the call.
   void set_active(bool on);
+  // The scene file's own flag, set while the world is building: no trace event, and
+  // the awake pass after the build delivers the activity.
+  void set_active_quiet(bool on);
 
   GameObject* parent() const { return parent_; }
   int child_count() const { return static_cast<int>(children_.size()); }

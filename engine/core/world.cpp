@@ -46,6 +46,14 @@ void World::set_trace(TraceWriter* t) {
   if (trace_) trace_->set_stamp(clock_.frame(), clock_.time(), clock_.real_time());
 }
 
+PrefStore& World::prefs_or_memory() {
+  if (!prefs_) {
+    own_prefs_ = std::make_unique<PrefStore>(PrefStore::in_memory());
+    prefs_ = own_prefs_.get();
+  }
+  return *prefs_;
+}
+
 PhysicsScene& World::physics() {
   if (!physics_) physics_ = std::make_unique<PhysicsScene>(*this);
   return *physics_;
@@ -363,6 +371,7 @@ void World::run_frame() {
   run_sequences();
   // 5. delayed calls
   run_invokes();
+  for (size_t i = 0; i < modules_.size(); ++i) modules_[i]->on_delayed_calls();  // may add modules
   // 6. late update
   for (size_t i = 0, n = behaviours_.size(); i < n; ++i) {
     Behaviour* b = behaviours_[i];
@@ -440,7 +449,7 @@ void World::invoke(Behaviour& b, std::string_view op, double delay) {
         .str("obj", b.game_object().path())
         .str("script", b.type_name())
         .str("method", op)
-        .num("delay", static_cast<float>(delay))
+        .flt("delay", static_cast<float>(delay))
         .end();
   }
   invokes_.insert(pos, std::move(v));
@@ -548,7 +557,7 @@ void World::run_sequences() {
 
 void World::set_time_scale(float s) {
   clock_.set_time_scale_raw(s);
-  if (trace_) trace_->begin("timescale").num("v", clock_.time_scale()).end();
+  if (trace_) trace_->begin("timescale").flt("v", clock_.time_scale()).end();
 }
 
 void World::set_target_fps(int fps) {

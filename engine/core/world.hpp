@@ -8,7 +8,8 @@
 //   2. fixed-step physics, then trigger and collision events
 //   3. start again for scripts activated by those events; update of every enabled script
 //   4. timed sequences whose wait is over
-//   5. delayed calls that are due (those placed during this phase wait for the next frame)
+//   5. delayed calls that are due (those placed during this phase wait for the next frame),
+//      then the modules' timed work (animation clip events, same rule)
 //   6. late update
 //   7. destruction, then a pending scene switch, then persisting unsaved preferences
 // Activation takes effect at once (on_enable/on_disable run inside set_active);
@@ -20,6 +21,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "engine/core/fault.hpp"
@@ -48,6 +50,8 @@ class AsyncLoad {
   float progress() const { return progress_; }
   bool is_done() const { return done_; }
   bool allow_activation() const { return allow_; }
+  // The scene is not in the build: this load never completes.
+  bool failed() const { return failed_; }
   void set_allow_activation(bool on) { allow_ = on; }
 
  private:
@@ -95,6 +99,8 @@ class World {
   void set_trace(TraceWriter* t);
   PrefStore* prefs() const { return prefs_; }
   void set_prefs(PrefStore* p) { prefs_ = p; }
+  // The store in use; an in-memory one when none was given (tests, tools).
+  PrefStore& prefs_or_memory();
   PhysicsScene& physics();
   AppInfo& app() { return app_; }
 
@@ -135,6 +141,10 @@ class World {
   // Real seconds a simulated load takes to reach 0.9.
   void set_load_seconds(double s) { load_seconds_ = s; }
   bool building() const { return building_ > 0; }
+  // Building mode outside a scene load: content checking builds scenes into a
+  // scratch world in which nothing may get a lifecycle call. Pair each begin with an end.
+  void begin_building() { ++building_; }
+  void end_building() { --building_; }
 
   // --- the frame -------------------------------------------------------------
   // Advances the clock for a new frame (not for frame 0).
@@ -164,6 +174,33 @@ class World {
   bool is_invoking(const Behaviour& b, std::string_view op) const;
   void cancel_invoke(const Behaviour& b, std::string_view op);  // empty op: all
   size_t pending_invokes() const { return invokes_.size(); }
+
+  // --- engine modules ----------------------------------------------------------
+  // Per-world state of engine parts that core does not know (the animation clip-event
+  // queue, the listener volume, the playing voices). Made on first use and freed with
+  // the world, so a new world never sees an old one's state. `on_delayed_calls` runs
+  // in step 5, right after the delayed calls.
+  class Module {
+   public:
+    virtual ~Module() = default;
+    virtual void on_delayed_calls() {}
+  };
+  template <class T>
+  T& module() {
+    for (auto& m : modules_)
+      if (auto* p = dynamic_cast<T*>(m.get())) return *p;
+    if constexpr (std::is_constructible_v<T, World&>)
+      modules_.push_back(std::make_unique<T>(*this));
+    else
+      modules_.push_back(std::make_unique<T>());
+    return static_cast<T&>(*modules_.back());
+  }
+  template <class T>
+  T* find_module() const {
+    for (auto& m : modules_)
+      if (auto* p = dynamic_cast<T*>(m.get())) return p;
+    return nullptr;
+  }
 
   // --- sequences -------------------------------------------------------------
   void start_sequence(Behaviour& b, std::string_view name, Sequence seq);
@@ -236,6 +273,7 @@ class World {
   PrefStore* prefs_ = nullptr;
   SceneSource* source_ = nullptr;
   std::unique_ptr<PhysicsScene> physics_;
+  std::unique_ptr<PrefStore> own_prefs_;
   AppInfo app_;
   std::function<void(std::string_view)> url_opener_;
 
@@ -258,6 +296,7 @@ class World {
   double load_seconds_ = 0.5;
   bool quit_ = false;
   bool in_sequences_ = false;
+  std::vector<std::unique_ptr<Module>> modules_;
 };
 
 // The world scripts run in; a fault when there is none.

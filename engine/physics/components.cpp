@@ -23,6 +23,11 @@ void RigidBody::set_kinematic(bool on) {
   }
 }
 
+void RigidBody::set_kinematic_quiet(bool on) {
+  kinematic_ = on;
+  if (body_) scene_of(*this).sim().set_kinematic(body_, on);
+}
+
 glm::vec3 RigidBody::velocity() const {
   if (!body_) return glm::vec3(0);
   return scene_of(*this).sim().get_linear_velocity(body_).value_or(glm::vec3(0));

@@ -22,6 +22,7 @@ class RigidBody : public Component {
   bool is_kinematic() const { return kinematic_; }
   // The kinematic switch, as scripts set it (traced as "body").
   void set_kinematic(bool on);
+  void set_kinematic_quiet(bool on);  // content setting at load
   float mass = 1;
   bool use_gravity = true;
   bool lock_rotation = true;

@@ -70,6 +70,17 @@ TraceWriter& TraceWriter::num(std::string_view k, double v) {
   return *this;
 }
 
+TraceWriter& TraceWriter::flt(std::string_view k, float v) {
+  key(k);
+  if (!std::isfinite(v)) {
+    buf_ += "null";
+  } else {
+    if (v == 0) v = 0;
+    fmt::format_to(std::back_inserter(buf_), "{}", v);
+  }
+  return *this;
+}
+
 TraceWriter& TraceWriter::integer(std::string_view k, long long v) {
   key(k);
   fmt::format_to(std::back_inserter(buf_), "{}", v);

@@ -31,6 +31,8 @@ class TraceWriter {
   TraceWriter& begin(std::string_view event);
   TraceWriter& str(std::string_view key, std::string_view v);
   TraceWriter& num(std::string_view key, double v);
+  // A float printed in its own shortest form (0.3, not 0.30000001192092896).
+  TraceWriter& flt(std::string_view key, float v);
   TraceWriter& integer(std::string_view key, long long v);
   TraceWriter& boolean(std::string_view key, bool v);
   TraceWriter& vec3(std::string_view key, float x, float y, float z);

@@ -1,0 +1,47 @@
+#pragma once
+// What every command of the binary shares: where content and saved data live, the
+// platform configuration, and booting a world from content.
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/content/library.hpp"
+#include "engine/core/world.hpp"
+#include "engine/prefs/pref_store.hpp"
+
+namespace app {
+
+std::filesystem::path default_content_dir();
+std::filesystem::path default_data_dir();
+
+// The platform configuration of --config (see docs/config.md).
+struct PlatformConfig {
+  std::string platform = "desktop";
+  std::string identifier = "com.expecting.game";
+  double scene_load_seconds = 0.5;  // real seconds a scene load takes to reach 0.9
+};
+// Reads FILE; a malformed file is an error naming file and line.
+bool load_config(const std::filesystem::path& file, PlatformConfig& out, std::string& error);
+
+// Everything a running game needs, opened in order and closed in reverse.
+struct Session {
+  std::unique_ptr<eng::ContentLibrary> content;
+  std::unique_ptr<eng::PrefStore> prefs;
+  std::unique_ptr<eng::World> world;
+  PlatformConfig config;
+};
+
+// Opens and validates content (faults are printed as file:line: reason), opens the
+// store in `data_dir` and makes the world. Returns nullopt with exit status 2 on bad
+// content or configuration.
+std::unique_ptr<Session> open_session(const std::filesystem::path& content_dir, const std::filesystem::path& data_dir,
+                                      const std::optional<std::filesystem::path>& config_file);
+// Starts the boot scene, or `scene` with the boot chain's surviving objects first.
+bool boot(Session& s, const std::string& scene);
+
+// "--set KEY=VALUE": an integer, or a float when VALUE has a decimal point.
+bool apply_set(const std::string& kv, std::string& error);
+
+}  // namespace app

@@ -1,0 +1,59 @@
+#include "game/ads/AdManager.hpp"
+
+eng::Ref<AdManager> AdManager::instance;
+
+// No ad SDK stands behind these yet: each request returns at once and shows nothing.
+void AdmobRewarded::ShowRewardedVideo(std::function<void()>, std::function<void()> videoNotAvailableCallBack) {
+  if (!adisLoaded && videoNotAvailableCallBack) videoNotAvailableCallBack();
+}
+
+void AdManager::on_loaded() {
+  instance = this;
+  // The wrappers sit on the manager's own object.
+  admobInterstitial = game_object().get_component<AdmobInterstitial>();
+  admobBanner = game_object().get_component<AdmobBanner>();
+  admobBannerCustom = game_object().get_component<AdmobBannerCustom>();
+  admobRewarded = game_object().get_component<AdmobRewarded>();
+  AdmobAPOpen = game_object().get_component<AppOpenAdManager>();
+  Native = game_object().get_component<NativeBanner>();
+}
+
+void AdManager::ShowInterstitial() {}
+void AdManager::BannerShow(bool, bool, bool) {}
+void AdManager::CustomBannerShow() {}
+void AdManager::HideCustomBanner() {}
+void AdManager::AdNotAvailable() {}
+
+ENG_SCRIPT(AdmobInterstitial) { s.field("adisLoaded", &AdmobInterstitial::adisLoaded); }
+ENG_SCRIPT(AdmobRewarded) { s.field("adisLoaded", &AdmobRewarded::adisLoaded); }
+ENG_SCRIPT(AdmobBanner) { s.field("bool_Loaded", &AdmobBanner::bool_Loaded); }
+ENG_SCRIPT(AdmobBannerCustom) { s.field("bool_Loaded", &AdmobBannerCustom::bool_Loaded); }
+ENG_SCRIPT(NativeBanner) { s.field("nativeAdLoaded", &NativeBanner::nativeAdLoaded); }
+ENG_SCRIPT(AppOpenAdManager) {}
+
+ENG_SCRIPT(AdManager) {
+  s.field("MaxSdkKey", &AdManager::MaxSdkKey);
+  s.field("Max_InterstitialAdUnitId", &AdManager::Max_InterstitialAdUnitId);
+  s.field("Max_RewardedAdUnitId", &AdManager::Max_RewardedAdUnitId);
+  s.field("Max_RewardedInterstitialAdUnitId", &AdManager::Max_RewardedInterstitialAdUnitId);
+  s.field("Max_BannerAdUnitId", &AdManager::Max_BannerAdUnitId);
+  s.field("Max_CustomBannerAdUnitId", &AdManager::Max_CustomBannerAdUnitId);
+  s.field("Max_AppOpenAdUnitID", &AdManager::Max_AppOpenAdUnitID);
+  s.field("ScreenChangeBool", &AdManager::ScreenChangeBool);
+  s.field("adsType", &AdManager::adsType);
+  s.field("AdmobAPPID", &AdManager::AdmobAPPID);
+  s.field("AdmobAPPOpenID", &AdManager::AdmobAPPOpenID);
+  s.field("AdmobBannerID", &AdManager::AdmobBannerID);
+  s.field("AdmobCustomBannerID", &AdManager::AdmobCustomBannerID);
+  s.field("AdmobInterstitialID", &AdManager::AdmobInterstitialID);
+  s.field("AdmobRewardedID", &AdManager::AdmobRewardedID);
+  s.field("NativeID", &AdManager::NativeID);
+  s.field("adLoadingBG", &AdManager::adLoadingBG);
+  s.field("AdNotAvailablePenal", &AdManager::AdNotAvailablePenal);
+  s.field("CongratsCoins", &AdManager::CongratsCoins);
+  s.field("CongratsUnlockedLevel", &AdManager::CongratsUnlockedLevel);
+  s.op("ShowInterstitial", &AdManager::ShowInterstitial);
+  s.op("CustomBannerShow", &AdManager::CustomBannerShow);
+  s.op("HideCustomBanner", &AdManager::HideCustomBanner);
+  s.op("AdNotAvailable", &AdManager::AdNotAvailable);
+}
