@@ -1,5 +1,6 @@
 #include "engine/sdk/analytics.hpp"
 
+#include "engine/content/jsonc.hpp"
 #include "engine/core/world.hpp"
 
 namespace eng::sdk {
@@ -17,10 +18,10 @@ void analytics_event(std::string_view sdk, std::string_view name, const std::vec
     std::string obj = "{";
     for (size_t i = 0; i < params.size(); ++i) {
       if (i) obj += ",";
-      append_json_string(obj, params[i].name);
+      jsonc::append_json_string(obj, params[i].name);
       obj += ":";
       if (params[i].kind == AnalyticsParam::Kind::String)
-        append_json_string(obj, params[i].s);
+        jsonc::append_json_string(obj, params[i].s);
       else
         append_json_number(obj, params[i].n);
     }

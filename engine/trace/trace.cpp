@@ -1,5 +1,7 @@
 #include "engine/trace/trace.hpp"
 
+#include "engine/content/jsonc.hpp"
+
 #include <fmt/format.h>
 
 #include <cmath>
@@ -8,35 +10,8 @@ namespace eng {
 
 double trace_round(double seconds) { return std::round(seconds * 1e6) / 1e6; }
 
-void append_json_string(std::string& out, std::string_view s) {
-  out.push_back('"');
-  for (char c : s) {
-    auto u = static_cast<unsigned char>(c);
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (u < 0x20) {
-          fmt::format_to(std::back_inserter(out), "\\u{:04x}", u);
-        } else {
-          out.push_back(c);
-        }
-    }
-  }
-  out.push_back('"');
-}
-
-void append_json_number(std::string& out, double v) {
-  if (!std::isfinite(v)) {
-    out += "null";
-    return;
-  }
-  if (v == 0) v = 0;  // no "-0" in traces
-  fmt::format_to(std::back_inserter(out), "{}", v);
-}
+// The trace writes JSON with the content reader's writers; -0 prints as 0.
+void append_json_number(std::string& out, double v) { jsonc::append_json_number(out, v == 0 ? 0.0 : v); }
 
 TraceWriter::~TraceWriter() { flush(); }
 
@@ -47,19 +22,19 @@ TraceWriter& TraceWriter::begin(std::string_view event) {
   buf_ += ",\"rt\":";
   append_json_number(buf_, trace_round(real_time_));
   buf_ += ",\"e\":";
-  append_json_string(buf_, event);
+  jsonc::append_json_string(buf_, event);
   return *this;
 }
 
 void TraceWriter::key(std::string_view k) {
   buf_.push_back(',');
-  append_json_string(buf_, k);
+  jsonc::append_json_string(buf_, k);
   buf_.push_back(':');
 }
 
 TraceWriter& TraceWriter::str(std::string_view k, std::string_view v) {
   key(k);
-  append_json_string(buf_, v);
+  jsonc::append_json_string(buf_, v);
   return *this;
 }
 
@@ -117,7 +92,7 @@ TraceWriter& TraceWriter::str_list(std::string_view k, std::span<const std::stri
   for (const auto& s : items) {
     if (!first) buf_.push_back(',');
     first = false;
-    append_json_string(buf_, s);
+    jsonc::append_json_string(buf_, s);
   }
   buf_.push_back(']');
   return *this;

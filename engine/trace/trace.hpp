@@ -54,7 +54,7 @@ class TraceWriter {
 // frame steps read as the figures a person expects (0.5, not 0.49999999999999994).
 double trace_round(double seconds);
 
-void append_json_string(std::string& out, std::string_view s);
+// A number as the trace prints it (shortest form, no -0, null for NaN).
 void append_json_number(std::string& out, double v);
 
 }  // namespace eng
