@@ -379,8 +379,11 @@ void World::run_frame() {
   }
   // 7. destruction, scene switch, saving
   finish_destruction();
-  update_loads();
+  // The switch looks at the progress scripts saw this frame; the new progress is
+  // seen next frame. So a load that reaches 0.9 shows it for a frame before the
+  // scene changes, as a real loader's last frame would.
   switch_scene_if_ready();
+  update_loads();
   persist_prefs();
 }
 

@@ -298,3 +298,30 @@ TEST_F(CoreTest, TransformEulerAndParenting) {
   spin.transform().rotate_around({0, 0, 0}, {0, 1, 0}, 90);
   EXPECT_NEAR(spin.transform().position().z, -1, 1e-4);
 }
+
+namespace {
+Sequence await_load(std::shared_ptr<AsyncLoad> op, std::vector<std::string>& log) {
+  co_await wait_load(op);
+  log.push_back("loaded");
+}
+}  // namespace
+
+TEST_F(CoreTest, SequenceWaitsForALoadAndSurvivesOnAKeptObject) {
+  LambdaSource src;
+  src.scenes["A"] = [](World&) {};
+  src.scenes["B"] = [](World&) {};
+  world.set_scene_source(&src);
+  ASSERT_TRUE(world.load_scene_now("A"));
+  auto& keep = world.create_object("Keep");
+  auto& p = add_probe(keep);
+  world.mark_persistent(keep);
+  frames(1);
+  std::vector<std::string> log;
+  auto op = world.load_scene_async("B");
+  p.start_sequence("await", await_load(op, log));
+  frames(29);  // 0.5 s to reach 0.9, a frame to be seen, then the switch
+  EXPECT_TRUE(log.empty());
+  frames(3);
+  EXPECT_TRUE(op->is_done());
+  EXPECT_EQ(log, (std::vector<std::string>{"loaded"}));
+}

@@ -31,6 +31,8 @@ has "the loading scene starts the second analytics SDK" "$work/t1" '"e":"analyti
 has "the loading scene logs the progress" "$work/t1" '"e":"log","level":"info","msg":"Pro :0"'
 has "the menu opens" "$work/t1" '"e":"scene","name":"Menu","op":"opened"'
 has "the boot bar's label" "$work/t1" '"v":"<size=30>57%</size>"'
+labels=$(grep -F '"obj":"/Canvas/Percent"' "$work/t1" | sed 's/.*"v":"\([^"]*\)".*/\1/' | tr '\n' ' ')
+if [ "$labels" = "0% 100% " ]; then ok "the splash label shows 0% for the whole load, then 100%"; else bad "splash labels: $labels"; fi
 menu_t=$(grep -F '"name":"Menu","op":"opened"' "$work/t1" | sed 's/.*"t":\([0-9.]*\).*/\1/')
 pro_t=$(grep -F '"msg":"Pro :0"' "$work/t1" | head -1 | sed 's/.*"t":\([0-9.]*\).*/\1/')
 if awk -v a="$menu_t" -v b="$pro_t" 'BEGIN { exit !(a - b >= 10 && a - b < 10.1) }'; then
