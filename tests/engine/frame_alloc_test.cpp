@@ -21,6 +21,10 @@ std::atomic<long> g_allocs{0};
 bool g_counting = false;
 }  // namespace
 
+// The sanitizer build keeps its own allocator (it pairs every new with its delete),
+// so the count is taken in the normal build only.
+#ifndef __SANITIZE_ADDRESS__
+#define EXPECTING_COUNT_ALLOCATIONS 1
 void* operator new(std::size_t n) {
   if (g_counting) ++g_allocs;
   if (void* p = std::malloc(n ? n : 1)) return p;
@@ -28,6 +32,7 @@ void* operator new(std::size_t n) {
 }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#endif
 
 using namespace eng;
 
@@ -51,6 +56,9 @@ Sequence forever() {
 }  // namespace
 
 TEST(FrameTest, SteadyStateFrameAllocatesNothing) {
+#ifndef EXPECTING_COUNT_ALLOCATIONS
+  GTEST_SKIP() << "allocations are counted in the build without sanitizers";
+#endif
   World w;
   for (int i = 0; i < 50; ++i) {
     auto& o = w.create_object("T" + std::to_string(i));
