@@ -178,6 +178,16 @@ std::vector<ScriptLine> parse_script(const std::string& text, std::vector<std::s
   return lines;
 }
 
+std::optional<ScriptLine> make_line(const std::string& text, std::string& error) {
+  std::vector<std::string> errors;
+  auto lines = parse_script(text, errors);
+  if (!errors.empty() || lines.size() != 1) {
+    error = errors.empty() ? "not one command" : errors[0];
+    return std::nullopt;
+  }
+  return lines[0];
+}
+
 GameObject* player_rig(World& w) {
   // The car while the game drives is added by the vehicle layer; the walking
   // character is the active object tagged "Player".

@@ -46,6 +46,10 @@ class ScriptPlayer {
   bool failed() const { return failed_; }
   const std::string& error() const { return error_; }  // "line N: reason"
   void set_click_router(ClickRouter r) { click_router_ = std::move(r); }
+  // Adds a line at the end (the built-in player decides its lines as it goes).
+  void push(ScriptLine line) { lines_.push_back(std::move(line)); }
+  // True when every line so far has run and none keeps it busy.
+  bool idle() const { return !failed_ && next_ >= lines_.size() && busy_frames_ == 0 && !walking_; }
 
  private:
   bool run(const ScriptLine& line, std::string& err);
@@ -69,6 +73,8 @@ class ScriptPlayer {
 // Resolves a TARGET or ZONE: "Script.Field", "Script.Field[i]", "@Script.Op",
 // "@Script.Op(ARG)" or "/Scene/Path". Returns nullptr with a reason.
 eng::GameObject* resolve_target(eng::World& w, const std::string& spec, std::string& err);
+// One line from its text, checked as parse_script checks it.
+std::optional<ScriptLine> make_line(const std::string& text, std::string& error);
 // Parses an ARG: an integer, a decimal number or a double-quoted string.
 std::optional<eng::OpArg> parse_arg(const std::string& s);
 

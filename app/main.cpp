@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
+#include "app/autoplay.hpp"
 #include "app/common.hpp"
 #include "app/prefs_cmd.hpp"
 #include "app/run.hpp"
@@ -44,6 +45,16 @@ int main(int argc, char** argv) {
   del->callback([&] { prefs.verb = "delete"; });
   prefs_cmd->add_subcommand("clear", "Remove every key")->callback([&] { prefs.verb = "clear"; });
 
+  app::AutoplayOptions autoplay;
+  auto* auto_cmd = cli.add_subcommand("autoplay", "Play with the built-in player until the goal is completed");
+  auto_cmd->add_option("--content", content_dir, "Content directory")->capture_default_str();
+  auto_cmd->add_option("--data-dir", data_dir, "Where the saved progress is kept (default: a fresh temporary store)");
+  auto_cmd->add_flag("--career", autoplay.career, "All ten career levels, in order, through the menu");
+  auto_cmd->add_option("--level", autoplay.level, "One career level (0 to 9)");
+  std::string auto_config;
+  auto_cmd->add_option("--config", auto_config, "Platform configuration file");
+  auto_cmd->add_option("--trace", autoplay.trace, "Write the trace here ('-' is standard output)");
+
   std::string check_dir;
   auto* check_cmd = cli.add_subcommand("check", "Validate content: one file:line: reason line per fault");
   check_cmd->add_option("CONTENT_DIR", check_dir, "Content directory (default: the game's)");
@@ -61,6 +72,12 @@ int main(int argc, char** argv) {
     run.data_dir = data;
     if (!config.empty()) run.config = config;
     return app::run_command(run);
+  }
+  if (auto_cmd->parsed()) {
+    autoplay.content_dir = content_dir;
+    if (!data_dir.empty()) autoplay.data_dir = data_dir;
+    if (!auto_config.empty()) autoplay.config = auto_config;
+    return app::autoplay_command(autoplay);
   }
   if (prefs_cmd->parsed()) {
     prefs.data_dir = data;

@@ -6,6 +6,8 @@
 // [SECTION] Checking
 #include "engine/content/library.hpp"
 
+#include "engine/audio/audio.hpp"
+
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
@@ -661,6 +663,10 @@ std::unique_ptr<ContentLibrary> ContentLibrary::open(const std::filesystem::path
   register_builtin_components();
   std::unique_ptr<ContentLibrary> lib(new ContentLibrary());
   lib->dir_ = dir;
+  // The clips come first: audio sources in the scenes name them, and the check of a
+  // scene's clip names needs the library.
+  if (std::error_code ec; std::filesystem::is_regular_file(dir / "audio" / "clips.json", ec))
+    AudioLibrary::instance().load_file((dir / "audio" / "clips.json").string(), faults);
   const std::string build_file = (dir / "build.json").string();
   auto at = [&](int line, const std::string& reason) {
     faults.push_back(fmt::format("{}:{}: {}", build_file, line, reason));

@@ -1,0 +1,199 @@
+// `expecting autoplay`: the built-in player. It looks at what a person would see
+// (which panels and buttons are showing, which zone is lit) and answers with the
+// input script's own verbs (click, down/up, walk), so it plays through exactly the
+// input paths a script or a person uses, never by calling task methods.
+#include "app/autoplay.hpp"
+
+#include <fmt/format.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/common.hpp"
+#include "app/harness.hpp"
+#include "engine/physics/components.hpp"
+#include "engine/prefs/pref_store.hpp"
+#include "engine/ui/widgets.hpp"
+
+namespace app {
+
+using namespace eng;
+
+namespace {
+
+bool showing(World& w, const std::string& spec) {
+  std::string err;
+  GameObject* o = resolve_target(w, spec, err);
+  return o && o->active_in_hierarchy();
+}
+
+bool trigger_zone(const GameObject& o) {
+  auto* c = o.get_component<Collider>();
+  return c && c->trigger && o.active_in_hierarchy();
+}
+
+class Bot {
+ public:
+  Bot(World& w, const AutoplayOptions& o) : w_(w), o_(o), level_(o.career ? 0 : o.level) {}
+
+  // The next line to play, or empty to let a few frames pass.
+  std::string next() {
+    const std::string& scene = w_.active_scene();
+    if (scene == "Menu") return menu();
+    if (scene == "Gameplay") return gameplay();
+    return {};
+  }
+
+  bool done() const { return done_; }
+  const std::string& where() const { return where_; }
+  int level() const { return level_; }
+
+ private:
+  std::string click_if(const std::string& spec) {
+    if (!showing(w_, spec)) return {};
+    where_ = spec;
+    return "click " + spec;
+  }
+
+  std::string menu() {
+    for (const std::string& spec : {std::string("@Main_Menu.PrivacyAccept"), fmt::format("@Main_Menu.SelelctLevel({})", level_),
+                                    std::string("@Main_Menu.CareerMode"), std::string("@Main_Menu.Play")}) {
+      if (auto line = click_if(spec); !line.empty()) return line;
+    }
+    where_ = "the menu, waiting for a panel";
+    return {};
+  }
+
+  std::string gameplay() {
+    if (showing(w_, "Level_Manager.CompletePenal")) {
+      if (!o_.career || level_ >= 9) {
+        done_ = true;
+        return {};
+      }
+      ++level_;
+      return click_if("@Game_Play.NextLevel");
+    }
+    if (holding_) {
+      // Keep the brush button down until the task takes it away.
+      if (showing(w_, "PlayerHandler.BurshButton")) return {};
+      holding_ = false;
+      return "up PlayerHandler.BurshButton";
+    }
+    for (const char* spec : {"@Game_Play.SkipOk", "Game_Play.ActionPerformButton", "PlayerHandler.BakingButton"}) {
+      if (auto line = click_if(spec); !line.empty()) return line;
+    }
+    if (showing(w_, "PlayerHandler.BurshButton")) {
+      holding_ = true;
+      where_ = "holding PlayerHandler.BurshButton";
+      return "down PlayerHandler.BurshButton";
+    }
+    // Walk to the lit zone: the first active trigger zone the mission script holds.
+    if (auto* ph = w_.find_script("PlayerHandler")) {
+      std::vector<ObjectId> ids;
+      for (const FieldInfo& f : ph->script_class()->fields) {
+        if (f.kind != FieldKind::Object) continue;
+        ids.clear();
+        f.ids(*ph, ids);
+        GameObject* o = ids.empty() ? nullptr : w_.get(ids[0]);
+        if (!o || !trigger_zone(*o)) continue;
+        std::string spec = "PlayerHandler." + f.name;
+        if (spec == last_walk_ && w_.clock().time() - last_walk_time_ < 3) continue;  // reached; give it time to act
+        last_walk_ = spec;
+        last_walk_time_ = w_.clock().time();
+        where_ = "walking to " + spec;
+        return "walk " + spec;
+      }
+    }
+    where_ = "the level, with no zone lit, no button showing";
+    return {};
+  }
+
+  World& w_;
+  const AutoplayOptions& o_;
+  int level_;
+  bool done_ = false;
+  bool holding_ = false;
+  std::string where_ = "booting";
+  std::string last_walk_;
+  double last_walk_time_ = -100;
+};
+
+}  // namespace
+
+int autoplay_command(const AutoplayOptions& o) {
+  if (!o.career && (o.level < 0 || o.level > 9)) {
+    fmt::print(stderr, "autoplay needs --career or --level 0..9\n");
+    return 2;
+  }
+  std::filesystem::path data;
+  bool temp = !o.data_dir;
+  if (temp) {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "expecting-autoplay-XXXXXX").string();
+    if (!mkdtemp(tmpl.data())) {
+      fmt::print(stderr, "cannot make a temporary data directory\n");
+      return 2;
+    }
+    data = tmpl;
+  } else {
+    data = *o.data_dir;
+  }
+  std::FILE* trace_file = nullptr;
+  if (!o.trace.empty()) trace_file = o.trace == "-" ? stdout : std::fopen(o.trace.c_str(), "wb");
+  int status = 0;
+  {
+    std::unique_ptr<TraceWriter> trace;
+    if (trace_file) trace = std::make_unique<TraceWriter>(trace_file);
+    auto session = open_session(o.content_dir, data, o.config);
+    if (!session || !boot(*session, "")) {
+      status = 2;
+    } else {
+      World& w = *session->world;
+      w.set_trace(trace.get());
+      ScriptPlayer player(w, {}, o.fps);
+      Bot bot(w, o);
+      const double dt = 1.0 / o.fps;
+      double level_started = 0;
+      int level_seen = bot.level();
+      for (long frame = 0;; ++frame) {
+        if (frame > 0) w.begin_frame(dt);
+        if (player.idle() && !bot.done()) {
+          std::string text = bot.next();
+          std::string err;
+          if (text.empty()) text = "frames 6";
+          if (auto line = make_line(text, err)) player.push(*line);
+        }
+        player.frame_start();
+        if (player.failed()) {
+          fmt::print(stderr, "autoplay is stuck at level {}: {} ({})\n", bot.level(), player.error(), bot.where());
+          status = 1;
+          break;
+        }
+        w.run_frame();
+        if (bot.done()) break;
+        if (bot.level() != level_seen) {
+          level_seen = bot.level();
+          level_started = w.clock().real_time();
+        }
+        if (w.quit_requested() || w.clock().real_time() - level_started > o.level_bound_seconds + 60) {
+          fmt::print(stderr, "autoplay is stuck at level {}: {} after {:.0f} seconds\n", bot.level(), bot.where(),
+                     w.clock().real_time() - level_started);
+          status = 1;
+          break;
+        }
+      }
+      w.persist_prefs();
+      if (status == 0) {
+        fmt::print("completed {} in {:.1f} game seconds ({} frames): Coins {} Unlock {}\n",
+                   o.career ? std::string("the career") : fmt::format("level {}", o.level), w.clock().time(),
+                   w.clock().frame(), session->prefs->get_int("Coins"), session->prefs->get_int("Unlock"));
+      }
+    }
+    if (trace) trace->flush();
+  }
+  if (trace_file && trace_file != stdout) std::fclose(trace_file);
+  if (temp) std::filesystem::remove_all(data);
+  return status;
+}
+
+}  // namespace app
