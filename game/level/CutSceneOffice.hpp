@@ -1,0 +1,10 @@
+#pragma once
+// Lets scene content (a button, an animation event) end the level as won.
+#include "engine/content/registry.hpp"
+#include "engine/core/object.hpp"
+
+class CutSceneOffice : public eng::Behaviour {
+  ENG_SCRIPT_CLASS(CutSceneOffice)
+ public:
+  void Complete();
+};

@@ -1,0 +1,338 @@
+#pragma once
+// The mission script of the career gameplay scene: one per scene, on the player rig,
+// reached through `Instance`.
+//
+// [SECTION] Scene references and counters (instance fields, in content order)
+// [SECTION] Task flags (static: they belong to the app's run, not to a mission)
+// [SECTION] Operations reached by the engine, buttons, clip events and delayed calls
+// [SECTION] Step helpers shared by every task sequence
+//
+// The class is split over several files, one per concern:
+//   PlayerHandler_state.cpp     fields, mission start, the common step operations
+//   PlayerHandler_triggers.cpp  trigger zones and the action button
+//   PlayerHandler_dispatch.cpp  TakeAction: the first true task flag wins
+//   PlayerHandler_update.cpp    the frame update and the hold-to-fill controls
+//   PlayerHandler_morning.cpp   the morning routine of level index 0
+// Task methods of other levels live in files of their own and register themselves
+// with their own ENG_SCRIPT(PlayerHandler) block (the registry merges the blocks).
+// Until a task method is registered, a delayed call to its name does nothing and is
+// traced as missing.
+#include <string>
+#include <string_view>
+
+#include "engine/anim/animator.hpp"
+#include "engine/audio/audio.hpp"
+#include "engine/content/registry.hpp"
+#include "engine/core/object.hpp"
+#include "engine/physics/components.hpp"
+#include "engine/ui/widgets.hpp"
+
+class PlayerHandler : public eng::Behaviour {
+  ENG_SCRIPT_CLASS(PlayerHandler)
+ public:
+  // -------------------------------------------------------------------------
+  // [SECTION] Scene references and counters
+  // -------------------------------------------------------------------------
+  using Obj = eng::Ref<eng::GameObject>;
+  using ObjList = eng::List<eng::Ref<eng::GameObject>>;
+
+  // Core.
+  Obj Mother;  // child 1: body container of the outfits; children 2 and 5: see the tasks
+  Obj PlayerControl;
+  Obj PlayerCamera;
+  Obj PlayerCar;
+  Obj RccCanvas;
+  Obj RccCamera;
+  eng::Ref<eng::Slider> ProgressBar;
+  eng::Ref<eng::AudioSource> TriggerSound;
+  float ProgressValue = 0;
+  Obj FadeImage;
+  // Avatars are rig names handed to the animation controller of Mother.
+  std::string PlayerGirl = "PlayerGirl";
+  std::string PlayerBoy = "PlayerBoy";
+  std::string PlayerMother = "PlayerMother";
+  std::string PlayerHusband = "PlayerHusband";
+  Obj MotherBodyTransform;
+  Obj BoyBodyTransform;
+  Obj GirlBodyTransform;
+  Obj HusbandBodyTransform;
+  int a = 0;
+  int N = 0;
+
+  // Level index 0: morning routine.
+  Obj Level1FootSetp1, Level1FootSetp2, Level1FootSetp3, Level1FootSetp4;
+  Obj TriggerPoint1, TriggerPoint2, TriggerPoint3, TriggerPoint4;
+  eng::Ref<eng::Animator> Child;
+  eng::Ref<eng::Animator> Girl;
+  Obj DummyTableTray;
+  Obj PlayerHandTray;
+  Obj PlayerBursh;
+  Obj WashRoomCamera;
+  Obj ChildRoomCamera;
+  Obj KitchenCamera;
+  Obj BurshButton;
+  Obj BakingButton;
+  Obj BackingAssest;
+
+  // Level index 1: school run and shopping.
+  Obj Level2FootSetp1, Level2FootSetp2, Level2FootSetp3, Level2FootSetp4, Level2FootSetp5, Level2FootSetp6,
+      Level2FootSetp7, Level2FootSetp8;
+  Obj Level2TriggerPoint1, Level2TriggerPoint2, Level2TriggerPoint3, Level2TriggerPoint4, Level2TriggerPoint5,
+      Level2TriggerPoint6;
+  Obj Level2TriggerChildDrop;
+  Obj ShopingMallTrigger;
+  Obj TrollerTrigger;
+  Obj PurchaseItemTrigger;
+  Obj ShopingOutTrigger;
+  Obj HomeTrigger;
+  Obj SchoolDummyChild;
+  Obj DummyTrolly;
+  Obj PlayerHandTrolly;
+  Obj TrollyItem;
+  Obj ChildSetting;
+
+  // Level index 2: hospital check-up; housework.
+  Obj Level3TriggerPoint1, Level3TriggerPoint2, Level3TriggerPoint3, Level3TriggerPoint4, Level3TriggerPoint5;
+  Obj Level3FootSetp1, Level3FootSetp2, Level3FootSetp3, Level3FootSetp4;
+  Obj PlayerHandVacume;
+  Obj DummyVacumeclener;
+  Obj KitchenCameraFocus;
+  Obj DummyWashDish;
+  Obj SinkWashDish;
+  Obj PlayerHandDish;
+  Obj PickDummyTrash;
+  Obj DropDummyTrash;
+  Obj PlayerHandTrash;
+  Obj NurseTalkButton;
+  int GarbageValue = 0;
+  eng::Ref<eng::Text> TotalTrashCount;
+  ObjList CameraViewNurse;
+  ObjList CameraViewHospital;
+  Obj HospitalDummyMom;
+  Obj TalkButtonDoctor;
+
+  // Level index 3: scan and report.
+  Obj Level4TriggerPoint1, Level4TriggerPoint2;
+  Obj Level4FootSetp1, Level4FootSetp2;
+  Obj UltraSoundButton, DummyUltraCamera, DummyUltraMachineCamera, DummyLayingMother, DummyOuterMoherMachine,
+      UltraBedMother, CutSceneUltraMachine, DoctorTalkButton, AfterUltraHospitalDummyMom, TestReportHand;
+  Obj MotherCameraView;
+  int B = 0;
+
+  // Level index 4: pharmacy; lunch.
+  Obj Level5TriggerPoint1, Level5TriggerPoint2, Level5TriggerPoint3, Level5TriggerPoint4, Level5TriggerPoint5,
+      Level5TriggerPoint6;
+  Obj Level5FootSetp1, Level5FootSetp2, Level5FootSetp3, Level5FootSetp4;
+  Obj PlayerHandLunchTry;
+  Obj DropLunchTeray;
+  Obj ChildTableDummy;
+  Obj KitchenLunchCamera;
+  Obj FirePot;
+  Obj DummyCarChild;
+  Obj MadicineBox;
+  Obj PhoneHand, PhoneCamaera, PhoneHusband, HusbandCamera;
+  Obj PharmacyTalkButton, HusbandTalkButton;
+  ObjList PharmacyCameraPosition;
+  int H = 0;
+
+  // Level index 5: school pick-up with the father.
+  Obj Level6TriggerPoint1, Level6TriggerPoint2, Level6TriggerPoint3, Level6TriggerPoint4;
+  Obj Level6FootSetp1, Level6FootSetp2;
+  Obj ChildDummyPick;
+  Obj ChildDummyDrop;
+  Obj TalkPetShopButton;
+
+  // Level index 6: medicine, exercise, diet, sleep.
+  Obj Level7TriggerPoint1, Level7TriggerPoint2, Level7TriggerPoint3, Level7TriggerPoint4;
+  Obj Level7FootSetp1, Level7FootSetp2, Level7FootSetp3, Level7FootSetp4;
+  Obj PlayerHandMedicineObject, PlayerHandGlassObject, DietMother, SleepCutScene;
+  float JumpValue = 0;
+  eng::Ref<eng::Image> FillBar1;
+  eng::Ref<eng::Animator> MotherExcersice;
+  Obj ExcersiceButton;
+  Obj ExcersiceButton2;
+  Obj Dumple;
+
+  // Level index 7: phone call and ultrasound machine.
+  Obj Level8TriggerPoint1, Level8TriggerPoint2, Level8TriggerPoint3, Level8TriggerPoint4;
+  Obj Level8FootSetp1, Level8FootSetp2, Level8FootSetp3;
+  Obj NurseTalkPhone, NursePhoneCamera, NurseAppoinmentTalkButton, IdleLayingMotherUltraMachince,
+      LayingMotherUltraMachince, UltraMachineCamera;
+  Obj UltraMachineResultPic;
+  Obj UltraPicChangeButton, UltraMachineAnim;
+  int NurseCount = 0;
+
+  // Level index 8: delivery.
+  Obj Level9TriggerPoint1, Level9TriggerPoint2, Level9TriggerPoint3;
+  Obj Level9FootSetp1, Level9FootSetp2;
+  Obj IdlePatientMother, LayingPatientMother, PatientCamera, NurseStaff;
+  Obj MotherPickHand;
+
+  // Level index 9: drive home with the baby.
+  Obj Level10TriggerPoint1, Level10TriggerPoint2;
+  Obj Level10FootSetp1;
+  Obj Level10FootSetp2;
+  Obj ChildPlayerHand;
+
+  // -------------------------------------------------------------------------
+  // [SECTION] Task flags
+  // -------------------------------------------------------------------------
+  // Process-wide: a gameplay scene reload does not reset them. Only the mission start
+  // sets ProgressStatus, First1, Scecond1 and Instance again. A flag whose zone was
+  // entered but whose task never ran stays true and keeps precedence in TakeAction.
+  static inline bool ProgressStatus = false;
+  static inline bool ActionTrue = false;
+  static inline bool Kids = false;
+  static inline bool WashRoomCheck = false;
+  static inline bool Kitchen = false;
+  static inline bool FoodServe = false;
+  static inline bool BurshPres = false;
+  static inline bool KitchenBack = false;
+  static inline bool School = false;
+  static inline bool ShopingMall = false;
+  static inline bool Cloth = false;
+  static inline bool Home = false;
+  static inline bool BoyCloth = false;
+  static inline bool GirlCloth = false;
+  static inline bool BoyCar = false;
+  static inline bool GirlCar = false;
+  static inline bool CarIn = false;
+  static inline bool SchoolDrop = false;
+  static inline bool ShopingDrop = false;
+  static inline bool TrollyActive = false;
+  static inline bool ItemActive = false;
+  static inline bool ShopingOut = false;
+  static inline eng::Ref<PlayerHandler> Instance;
+  static inline bool MotherCloth = false;
+  static inline bool VacumePick = false;
+  static inline bool WashDish = false;
+  static inline bool TrashPick = false;
+  static inline bool TrashDrop = false;
+  static inline bool NursePoint = false;
+  static inline bool GarageDrop = false;
+  static inline bool ManagerTalk = false;
+  static inline bool AtmCash = false;
+  static inline bool CarBuy = false;
+  static inline bool UltraSound = false;
+  static inline bool LunchBaking = false;
+  static inline bool ChildPick = false;
+  static inline bool ServeLunch = false;
+  static inline bool HomeDrop = false;
+  static inline bool LunchPick = false;
+  static inline bool LunchServe = false;
+  static inline bool Pharmacy = false;
+  static inline bool AfterPharmacyCar = false;
+  static inline bool PharmacyHomeReach = false;
+  static inline bool PhoneCall = false;
+  static inline bool PetPurchase = false;
+  static inline bool PetShopOut = false;
+  static inline bool PetShop = false;
+  static inline bool ParkStay = false;
+  static inline bool ParkCutScene = false;
+  static inline bool TvLounch = false;
+  static inline bool WatchTv = false;
+  static inline bool HomeWork = false;
+  static inline bool BackHome = false;
+  static inline bool ParkReachHome = false;
+  static inline bool TakeMedicine = false;
+  static inline bool Diet = false;
+  static inline bool Sleep = false;
+  static inline bool FirstExcersice = false;
+  static inline bool SecondExcersice = false;
+  static inline bool ThirdExcersice = false;
+  static inline bool First1 = true;
+  static inline bool Scecond1 = true;
+  static inline bool Third1 = true;
+  static inline bool ExcersicePoint = false;
+  static inline bool BoySleep = false;
+  static inline bool GirlSleep = false;
+  static inline bool MomSleep = false;
+  static inline bool MotherClothChange = false;
+  static inline bool UltraMachine = false;
+  static inline bool NursePhoneCall = false;
+  static inline bool HospitalPark = false;
+  static inline bool ChildBad = false;
+  static inline bool DoctorMetting = false;
+  static inline bool HospitalToHome = false;
+  static inline bool Patient = false;
+  static inline bool DropChildEnd = false;
+
+  // Puts every static field back to its value at app start (test fixtures only: the
+  // game itself never resets them).
+  static void ResetStaticsForTests();
+
+  // -------------------------------------------------------------------------
+  // [SECTION] Operations
+  // -------------------------------------------------------------------------
+  // Engine lifecycle.
+  void on_start() override;   // the mission start
+  void on_update() override;  // bars, completions, litter count
+  void on_trigger_enter(eng::Collider& other) override;
+  void on_trigger_exit(eng::Collider& other) override;
+
+  // The action button.
+  void TakeAction();
+
+  // Hold controls (button press and release bindings).
+  void PressDown();
+  void PressUp();
+  void PressDownFirstExcersice();
+  void PressUpFirstExcersice();
+  void PressDownSecondExcersice();
+  void PressUpSecondExcersice();
+  void PressDownThirdExcersice();
+  void PressUpThirdExcersice();
+
+  // Morning routine (level index 0).
+  void WashRoom();
+  void ChildWake();
+  void BakingFood();
+  void Backing();
+  void BackingCompleteEvent();
+  void FoodServeTable();
+
+  // Common steps, mostly reached by delayed calls.
+  void FadeImageOff();
+  void TextNoteOff();
+  void Complete();
+  void ADPenal();
+
+  // -------------------------------------------------------------------------
+  // [SECTION] Step helpers
+  // -------------------------------------------------------------------------
+  // The level index as the task steps read it: the preference "Levels" read again
+  // at each use (missing reads 0).
+  static int level_index();
+
+  void fade_on();      // show the fade image
+  void hold();         // Mother's rigid body kinematic
+  void release();      // Mother's rigid body not kinematic
+  void hold_car();     // PlayerCar's rigid body kinematic
+  void release_car();  // PlayerCar's rigid body not kinematic
+  eng::Animator& mother_animator();
+  void mother_flag(std::string_view flag, bool v);  // an animator flag of Mother
+  void move_mother(float x, float y, float z, float rx, float ry, float rz);
+  // Under child 1 of Mother (the body container): child k on, child 3 off.
+  void outfit(int k);
+  // Text note: show with text (panel on, then text), set text, hide (panel off).
+  static void text_note_show(const std::string& text);
+  static void text_note_set(const std::string& text);
+  static void text_note_hide();
+  static void text_note_panel_on();
+  // Marks task line i of the HUD done.
+  static void tick_box(int i);
+  // Enables or disables the car controller of PlayerCar.
+  void car_controller(bool on);
+  // Runs one of this script's registered operations now, by name. Task methods of
+  // other levels are reached this way so that this code does not depend on them; a
+  // name that is not registered is a logged error and does nothing else.
+  void run_now(std::string_view op);
+
+ private:
+  // The timed sequence of the children's room (started by ChildWake).
+  eng::Sequence Wait();
+
+  void brushing_complete();
+  void first_exercise_complete();
+  void second_exercise_complete();
+};
