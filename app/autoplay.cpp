@@ -39,6 +39,11 @@ class Bot {
 
   // The next line to play, or empty to let a few frames pass.
   std::string next() {
+    // Nothing can be touched behind a loading panel: wait for the scene to change.
+    if (showing(w_, "LoadingManager.LoadingPanel")) {
+      where_ = "waiting for the loading panel";
+      return {};
+    }
     const std::string& scene = w_.active_scene();
     if (scene == "Menu") return menu();
     if (scene == "Gameplay") return gameplay();
@@ -77,8 +82,8 @@ class Bot {
     if (holding_) {
       // Keep the brush button down until the task takes it away.
       if (showing(w_, "PlayerHandler.BurshButton")) return {};
+      // The task took the button away under the finger: there is nothing to release.
       holding_ = false;
-      return "up PlayerHandler.BurshButton";
     }
     for (const char* spec : {"@Game_Play.SkipOk", "Game_Play.ActionPerformButton", "PlayerHandler.BakingButton"}) {
       if (auto line = click_if(spec); !line.empty()) return line;
@@ -155,13 +160,17 @@ int autoplay_command(const AutoplayOptions& o) {
       const double dt = 1.0 / o.fps;
       double level_started = 0;
       int level_seen = bot.level();
+      int lines_played = 0;
       for (long frame = 0;; ++frame) {
         if (frame > 0) w.begin_frame(dt);
         if (player.idle() && !bot.done()) {
           std::string text = bot.next();
           std::string err;
           if (text.empty()) text = "frames 6";
-          if (auto line = make_line(text, err)) player.push(*line);
+          if (auto line = make_line(text, err)) {
+            line->number = ++lines_played;
+            player.push(*line);
+          }
         }
         player.frame_start();
         if (player.failed()) {

@@ -17,7 +17,16 @@ using namespace eng;
 
 namespace {
 
-RigMover g_walk, g_drive;
+// Function-local, so that a mover registered from another file's static
+// initialiser finds them made, whatever the order files are initialised in.
+RigMover& walk_mover() {
+  static RigMover m;
+  return m;
+}
+RigMover& drive_mover() {
+  static RigMover m;
+  return m;
+}
 
 std::string trim(std::string_view s) {
   size_t a = 0, b = s.size();
@@ -101,7 +110,7 @@ Collider* collider_of(GameObject& o) {
 
 }  // namespace
 
-void set_rig_mover(bool driving, RigMover m) { (driving ? g_drive : g_walk) = std::move(m); }
+void set_rig_mover(bool driving, RigMover m) { (driving ? drive_mover() : walk_mover()) = std::move(m); }
 
 std::optional<OpArg> parse_arg(const std::string& s) {
   OpArg a;
@@ -403,7 +412,7 @@ bool ScriptPlayer::run(const ScriptLine& l, std::string& err) {
     return true;
   }
   if (c == "walk" || c == "drive") {
-    RigMover& m = c == "walk" ? g_walk : g_drive;
+    RigMover& m = c == "walk" ? walk_mover() : drive_mover();
     if (!m.steer) {
       err = fmt::format("{} is not available: nothing can move the {} yet", c, c == "walk" ? "character" : "car");
       return false;
@@ -421,7 +430,7 @@ bool ScriptPlayer::run(const ScriptLine& l, std::string& err) {
 
 // One frame of walking or driving: steer toward the zone until the rig touches it.
 bool ScriptPlayer::walk_step(std::string& err) {
-  RigMover& m = walk_driving_ ? g_drive : g_walk;
+  RigMover& m = walk_driving_ ? drive_mover() : walk_mover();
   GameObject* zone = world_.get(walk_zone_);
   GameObject* rig = player_rig(world_);
   auto done = [&] {

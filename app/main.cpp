@@ -8,6 +8,9 @@
 #include "app/prefs_cmd.hpp"
 #include "app/run.hpp"
 #include "engine/content/library.hpp"
+#ifdef EXPECTING_HAS_WINDOW
+#include "app/window/play.hpp"
+#endif
 
 int main(int argc, char** argv) {
   CLI::App cli{"Expecting: a game about a mother's family life and pregnancy"};
@@ -55,6 +58,11 @@ int main(int argc, char** argv) {
   auto_cmd->add_option("--config", auto_config, "Platform configuration file");
   auto_cmd->add_option("--trace", autoplay.trace, "Write the trace here ('-' is standard output)");
 
+#ifdef EXPECTING_HAS_WINDOW
+  app::PlayOptions play;
+  auto* play_cmd = app::add_play_command(cli, play, content_dir, data_dir, config);
+#endif
+
   std::string check_dir;
   auto* check_cmd = cli.add_subcommand("check", "Validate content: one file:line: reason line per fault");
   check_cmd->add_option("CONTENT_DIR", check_dir, "Content directory (default: the game's)");
@@ -79,6 +87,14 @@ int main(int argc, char** argv) {
     if (!auto_config.empty()) autoplay.config = auto_config;
     return app::autoplay_command(autoplay);
   }
+#ifdef EXPECTING_HAS_WINDOW
+  if (play_cmd->parsed()) {
+    play.content_dir = content_dir;
+    play.data_dir = data;
+    if (!config.empty()) play.config = config;
+    return app::play_command(play);
+  }
+#endif
   if (prefs_cmd->parsed()) {
     prefs.data_dir = data;
     return app::prefs_command(prefs);

@@ -29,12 +29,14 @@ void PhysicsScene::add(RigidBody& b) {
   b.body_ = sim_.add_body(d);
   b.synced_version_ = b.game_object().transform().version();
   bodies_[b.serial()] = &b;
-  // Colliders already in the world as static ones move onto the body.
-  for (auto& [key, c] : colliders_) {
-    if (c->attached_body() == &b && !dynamic_cast<CharacterBody*>(c)) {
-      remove(*c);
-      add(*c);
-    }
+  // Colliders already in the world as static ones move onto the body. Collect them
+  // first: moving one changes the map being walked.
+  std::vector<Collider*> moving;
+  for (auto& [key, c] : colliders_)
+    if (c->attached_body() == &b && !dynamic_cast<CharacterBody*>(c)) moving.push_back(c);
+  for (Collider* c : moving) {
+    remove(*c);
+    add(*c);
   }
 }
 

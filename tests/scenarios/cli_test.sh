@@ -100,5 +100,13 @@ else
 fi
 if grep -q 'error' "$work/e7"; then bad "errors in the menu-to-gameplay run: $(head -3 "$work/e7")"; else ok "no errors"; fi
 
+# 7. The built-in player plays level 0 from the splash with a fresh store.
+"$bin" autoplay --content "$content" --level 0 --trace "$work/t8" >"$work/o8" 2>"$work/e8"
+expect_status "autoplay --level 0" 0 $?
+has "level 0 pays 250 coins and opens level 1" "$work/o8" 'Coins 250 Unlock 1'
+has "autoplay walked" "$work/t8" '"cmd":"walk PlayerHandler.TriggerPoint4"'
+has "autoplay held the brush" "$work/t8" '"cmd":"down PlayerHandler.BurshButton"'
+if grep -q '"e":"error"' "$work/t8"; then bad "script faults while autoplaying: $(grep -m3 '"e":"error"' "$work/t8")"; else ok "no script faults while autoplaying"; fi
+
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

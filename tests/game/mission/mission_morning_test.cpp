@@ -128,97 +128,12 @@ TEST(MissionMorning, SecondCookingEndRepeatsItsSteps) {
 
 namespace {
 
-// Key order matters to the scene builder (components attach in file order), so the
-// fragment is read and written with its order kept.
-using Json = nlohmann::ordered_json;
-
-Json read_fragment() {
-  std::ifstream in(std::string(EXPECTING_CONTENT_DIR) + "/fragments/gameplay_player_level0.json");
-  EXPECT_TRUE(in.good());
-  return Json::parse(in);
-}
-
-Json ui(const std::string& name, bool active, Json extra = Json::object()) {
-  Json o = {{"name", name}, {"active", active}};
-  for (auto& [k, v] : extra.items()) o[k] = v;
-  return o;
-}
-
-Json binding(const std::string& target, const std::string& script, const std::string& op) {
-  return {{"target", target}, {"script", script}, {"op", op}};
-}
-
-std::string gameplay_scene() {
-  Json frag = read_fragment();
-  Json player = frag["player"];
-  // The exercise bar and the litter count are HUD objects of other levels; the frame
-  // update needs them in every level.
-  player["scripts"][0]["FillBar1"] = "/Canvas/FillBar1";
-  player["scripts"][0]["TotalTrashCount"] = "/Canvas/TotalTrashCount";
-  Json canvas = {
-      {"name", "Canvas"},
-      {"audio", {{"clip", "Click"}}},
-      {"scripts",
-       {{{"type", "Game_Play"},
-         {"ActionPerformButton", "/Canvas/ActionPerformButton"},
-         {"Text", {"/Canvas/Task0", "/Canvas/Task1", "/Canvas/Task2"}},
-         {"TickBox", {"/Canvas/Tick0", "/Canvas/Tick1", "/Canvas/Tick2"}},
-         {"BackGroundAudio", "/Canvas"},
-         {"UiEffectAudio", "/Canvas"},
-         {"AdTimerPenal", "/Canvas/AdTimerPenal"}}}},
-      {"children",
-       {ui("RccCanvas", false), ui("ProgressBar", false, {{"slider", {{"min", 0}, {"max", 1}, {"value", 0}}}}),
-        ui("FadeImage", false),
-        ui("BurshButton", false,
-           {{"button",
-             {{"onDown", {binding("/Player", "PlayerHandler", "PressDown")}},
-              {"onUp", {binding("/Player", "PlayerHandler", "PressUp")}}}}}),
-        ui("BakingButton", false, {{"button", {{"onClick", {binding("/Player", "PlayerHandler", "Backing")}}}}}),
-        ui("ActionPerformButton", false,
-           {{"button", {{"onClick", {binding("/Canvas", "Game_Play", "ActionPerform")}}}}}),
-        ui("TextNotePanel", false, {{"children", {ui("TextNote", true, {{"text", Json::object()}})}}}),
-        ui("FillBar1", false, {{"image", {{"fill", 0}}}}), ui("TotalTrashCount", true, {{"text", Json::object()}}),
-        ui("Task0", true, {{"text", Json::object()}}), ui("Task1", true, {{"text", Json::object()}}),
-        ui("Task2", true, {{"text", Json::object()}}), ui("Tick0", false), ui("Tick1", false), ui("Tick2", false),
-        ui("AdTimerPenal", false), ui("CompletePenal", false)}}};
-  Json manager = {{"name", "LevelManager"},
-                  {"scripts",
-                   {{{"type", "Level_Manager"},
-                     {"Levels", {"/Levels/Level0"}},
-                     {"CutScene", {"/CutScene0"}},
-                     {"StartPosition", {"/Start0"}},
-                     {"Mother", "/Player/Mother"},
-                     {"CompletePenal", "/Canvas/CompletePenal"},
-                     {"TextNote", "/Canvas/TextNotePanel/TextNote"}}}}};
-  Json scene = {
-      {"scene", "Gameplay"},
-      {"objects",
-       {player,
-        {{"name", "Levels"}, {"children", {{{"name", "Level0"}, {"active", false}, {"children", frag["level0"]}}}}},
-        ui("CutScene0", false),
-        {{"name", "Start0"}, {"transform", {{"pos", {-89.0, 0.274, 186.5}}, {"rot", {0, 90, 0}}}}},
-        manager,
-        canvas}}};
-  return scene.dump(2);
-}
-
-struct ContentDir {
-  fs::path dir = fs::temp_directory_path() / ("mission_content_" + std::to_string(getpid()));
-  ContentDir() {
-    fs::remove_all(dir);
-    fs::create_directories(dir / "scenes");
-    std::ofstream(dir / "build.json") << R"({"scenes": ["Gameplay"]})";
-    std::ofstream(dir / "scenes" / "Gameplay.json") << gameplay_scene();
-  }
-  ~ContentDir() { fs::remove_all(dir); }
-};
-
 }  // namespace
 
+// The game's own gameplay scene, started directly in level 0 (no menu, no ad manager).
 TEST(MissionContent, LevelZeroIsPlayableOnItsContent) {
-  ContentDir content;
   std::vector<std::string> faults;
-  auto lib = eng::ContentLibrary::open(content.dir, faults);
+  auto lib = eng::ContentLibrary::open(EXPECTING_CONTENT_DIR, faults);
   ASSERT_TRUE(lib);
   ASSERT_TRUE(faults.empty()) << faults.front();
   const auto checked = lib->check();
@@ -306,7 +221,7 @@ TEST(MissionContent, LevelZeroIsPlayableOnItsContent) {
   int cooking_ends = 0;
   for (auto& e : cap.all()) {
     const std::string s = short_line(e);
-    if (s.rfind("text ", 0) == 0) texts.push_back(s.substr(5));
+    if (e["e"] == "text" && e["obj"] == "/Canvas/TextNotePanel/TextNote") texts.push_back(e["v"]);
     // This scene has no ad manager: the level's completion says so, and that is all.
     if (s == "log no ad manager in reach: interstitial not requested") continue;
     if (s.rfind("error", 0) == 0 || (e["e"] == "log" && e["level"] == "error")) errors.push_back(s);
