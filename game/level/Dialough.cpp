@@ -1,5 +1,7 @@
 #include "game/level/Dialough.hpp"
 
+#include "engine/core/utf8.hpp"
+
 #include "game/level/CutScene.hpp"
 
 namespace {
@@ -48,23 +50,6 @@ std::u16string to_utf16(const std::string& s) {
   return out;
 }
 
-void append_utf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
 
 // The typed prefix as UTF-8. A first half of a surrogate pair stays out until its
 // second half is typed (the frame after), since half a character cannot be shown.
@@ -74,12 +59,12 @@ std::string typed_prefix(const std::u16string& units, size_t count) {
     const char16_t u = units[i];
     if (u >= 0xD800 && u <= 0xDBFF) {
       if (i + 1 < count && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
-        append_utf8(out, 0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (units[i + 1] - 0xDC00));
+        eng::append_utf8(out, 0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (units[i + 1] - 0xDC00));
         ++i;
       }
       continue;
     }
-    append_utf8(out, u);
+    eng::append_utf8(out, u);
   }
   return out;
 }

@@ -16,6 +16,7 @@
 #include "engine/content/registry.hpp"
 #include "engine/core/world.hpp"
 #include "engine/render/render.hpp"
+#include "tests/support/trace_capture.hpp"
 
 using namespace eng;
 
@@ -42,29 +43,7 @@ ENG_SCRIPT(AnimProbe) {
   s.op("Step", &AnimProbe::Step);
 }
 
-struct Capture {
-  char* buf = nullptr;
-  size_t len = 0;
-  std::FILE* f = open_memstream(&buf, &len);
-  TraceWriter writer{f};
-  ~Capture() {
-    std::fclose(f);
-    std::free(buf);
-  }
-  std::vector<nlohmann::json> events(std::string_view kind) {
-    std::fflush(f);
-    std::vector<nlohmann::json> out;
-    std::string all(buf, len);
-    size_t at = 0;
-    while (at < all.size()) {
-      size_t nl = all.find('\n', at);
-      auto j = nlohmann::json::parse(all.substr(at, nl - at));
-      if (j["e"] == kind) out.push_back(j);
-      at = nl + 1;
-    }
-    return out;
-  }
-};
+using Capture = test_support::TraceCapture;
 
 struct Fixture : ::testing::Test {
   World world;

@@ -15,6 +15,7 @@
 #include "engine/core/world.hpp"
 #include "engine/ui/rect.hpp"
 #include "engine/ui/widgets.hpp"
+#include "tests/support/trace_capture.hpp"
 
 using namespace eng;
 
@@ -46,29 +47,7 @@ ENG_SCRIPT(UiProbe) {
 }
 
 // The trace written into memory, read back as parsed events.
-struct Capture {
-  char* buf = nullptr;
-  size_t len = 0;
-  std::FILE* f = open_memstream(&buf, &len);
-  TraceWriter writer{f};
-  ~Capture() {
-    std::fclose(f);
-    std::free(buf);
-  }
-  std::vector<nlohmann::json> events(std::string_view kind) {
-    std::fflush(f);
-    std::vector<nlohmann::json> out;
-    std::string all(buf, len);
-    size_t at = 0;
-    while (at < all.size()) {
-      size_t nl = all.find('\n', at);
-      auto j = nlohmann::json::parse(all.substr(at, nl - at));
-      if (j["e"] == kind) out.push_back(j);
-      at = nl + 1;
-    }
-    return out;
-  }
-};
+using Capture = test_support::TraceCapture;
 
 OpArg arg_none() { return {}; }
 OpArg arg_int(long long i) { return {ArgKind::Int, i}; }

@@ -26,6 +26,7 @@
 #include "game/flow/LoadingScreens.hpp"
 #include "game/flow/Menu.hpp"
 #include "game/flow/SoundManager.hpp"
+#include "tests/support/trace_capture.hpp"
 
 using namespace eng;
 using nlohmann::json;
@@ -35,34 +36,7 @@ namespace {
 constexpr double kStep = 1.0 / 60;
 
 // The trace in memory; `mark()` starts a new window of events to look at.
-struct Capture {
-  char* buf = nullptr;
-  size_t len = 0;
-  std::FILE* f = open_memstream(&buf, &len);
-  TraceWriter writer{f};
-  size_t from = 0;
-  ~Capture() {
-    std::fclose(f);
-    std::free(buf);
-  }
-  void mark() {
-    std::fflush(f);
-    from = len;
-  }
-  std::vector<json> events(std::string_view kind = {}) {
-    std::fflush(f);
-    std::vector<json> out;
-    std::string all(buf + from, len - from);
-    size_t at = 0;
-    while (at < all.size()) {
-      size_t nl = all.find('\n', at);
-      auto j = json::parse(all.substr(at, nl - at));
-      if (kind.empty() || j["e"] == kind) out.push_back(j);
-      at = nl + 1;
-    }
-    return out;
-  }
-};
+using Capture = test_support::TraceCapture;
 
 std::string last_segment(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 

@@ -28,6 +28,7 @@
 #include "game/level/Level_Manager.hpp"
 #include "game/mission/PlayerHandler.hpp"
 #include "game/mission/PlayerRig.hpp"
+#include "tests/support/trace_capture.hpp"
 
 namespace mission_test {
 
@@ -49,29 +50,7 @@ T& add_script(eng::GameObject& o) {
   return ref;
 }
 
-struct TraceCapture {
-  char* buf = nullptr;
-  size_t len = 0;
-  std::FILE* f = open_memstream(&buf, &len);
-  eng::TraceWriter writer{f};
-  ~TraceCapture() {
-    std::fclose(f);
-    std::free(buf);
-  }
-  std::vector<nlohmann::json> all() {
-    std::fflush(f);
-    std::vector<nlohmann::json> out;
-    std::string s(buf, len);
-    size_t at = 0;
-    while (at < s.size()) {
-      size_t nl = s.find('\n', at);
-      if (nl == std::string::npos) nl = s.size();
-      out.push_back(nlohmann::json::parse(s.substr(at, nl - at)));
-      at = nl + 1;
-    }
-    return out;
-  }
-};
+using TraceCapture = test_support::TraceCapture;
 
 // One short line per event that a task step makes; events of no interest to the
 // mission (prefs, values, triggers, input) give none.
