@@ -172,7 +172,7 @@ void load_animator(LoadContext& ctx, GameObject& obj, const jsonc::Value& v) {
     for (PendingClip& p : clips) {
       std::vector<AnimEvent> bound;
       for (size_t i = 0; i < p.events.size(); ++i)
-        if (auto b = load::binding(ctx, *p.events[i], "an animation event", {"time"}))
+        if (auto b = load::binding(ctx, *p.events[i], {"time"}))
           bound.push_back({p.clip.events[i].time, std::move(*b)});
       p.clip.events = std::move(bound);
       a.add_clip(std::move(p.clip));

@@ -29,7 +29,7 @@ class FileContext : public LoadContext {
   }
   void defer(std::function<void()> fn) override { fn(); }
   GameObject* resolve(const jsonc::Value&) override { return nullptr; }
-  std::optional<OpBinding> binding(const jsonc::Value&) override { return std::nullopt; }
+  std::optional<OpBinding> binding(const jsonc::Value&, BindingRules) override { return std::nullopt; }
   bool checking() const override { return true; }
 
  private:

@@ -9,6 +9,7 @@
 // targets) are resolved in a second pass, once every object of the scene exists:
 // loaders hand that work to `ctx.defer`.
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,7 +38,15 @@ class LoadContext {
   // {"target": "/Path", "script": "Class", "op": "Name", "arg": 3}: checks that the
   // target carries that script, that the script has the operation and that the
   // argument has the operation's type. Only meaningful inside deferred work.
-  virtual std::optional<OpBinding> binding(const jsonc::Value& v) = 0;
+  // `extra` names further members the caller reads itself (an animation event's
+  // "time"); with `value_arg`, an operation taking a number may leave out "arg" and
+  // receives the control's value instead (slider changes).
+  struct BindingRules {
+    std::initializer_list<std::string_view> extra = {};
+    bool value_arg = false;
+  };
+  virtual std::optional<OpBinding> binding(const jsonc::Value& v, BindingRules rules) = 0;
+  std::optional<OpBinding> binding(const jsonc::Value& v) { return binding(v, BindingRules{}); }
   // True while `expecting check` validates (no game will run this world).
   virtual bool checking() const = 0;
 };

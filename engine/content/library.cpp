@@ -142,7 +142,8 @@ class ContentLibrary::Builder final : public LoadContext {
   void defer(std::function<void()> fn) override { deferred_.push_back(std::move(fn)); }
   bool checking() const override { return checking_; }
   GameObject* resolve(const Value& path) override;
-  std::optional<OpBinding> binding(const Value& v) override;
+  std::optional<OpBinding> binding(const Value& v, BindingRules rules) override;
+  using LoadContext::binding;
 
   // Objects that this build may also name by their root path (keep-alive objects
   // built in the same load: after a boot they would be persistent by now).
@@ -394,7 +395,7 @@ GameObject* ContentLibrary::Builder::resolve(const Value& v) {
   return g;
 }
 
-std::optional<OpBinding> ContentLibrary::Builder::binding(const Value& v) {
+std::optional<OpBinding> ContentLibrary::Builder::binding(const Value& v, BindingRules rules) {
   if (!v.is_object()) {
     fault(v.line,
           fmt::format("a binding must be an object {{\"target\", \"script\", \"op\", \"arg\"}}, not {}", describe(v)));
@@ -403,9 +404,13 @@ std::optional<OpBinding> ContentLibrary::Builder::binding(const Value& v) {
   bool ok = true;
   for (const jsonc::Member& m : v.members()) {
     const std::string& key = m.key;
-    if (key != "target" && key != "script" && key != "op" && key != "arg") {
-      fault(m.key_line, fmt::format("unknown member \"{}\" of a binding (it has target, script, op and arg){}", key,
-                                    did_you_mean(key, {"target", "script", "op", "arg"})));
+    bool extra = false;
+    for (std::string_view k : rules.extra) extra = extra || k == key;
+    if (key != "target" && key != "script" && key != "op" && key != "arg" && !extra) {
+      std::vector<std::string_view> known{"target", "script", "op", "arg"};
+      known.insert(known.end(), rules.extra.begin(), rules.extra.end());
+      fault(m.key_line, fmt::format("unknown member \"{}\" of a binding (it has {}){}", key, fmt::join(known, ", "),
+                                    did_you_mean(key, known)));
       ok = false;
     }
   }
@@ -471,6 +476,10 @@ std::optional<OpBinding> ContentLibrary::Builder::binding(const Value& v) {
       out.arg.i = arg->as_int();
       break;
     case ArgKind::Float:
+      if (!arg && rules.value_arg) {
+        out.pass_value = true;
+        break;
+      }
       if (!arg || !arg->is_number()) {
         fault(arg ? arg->line : v.line, arg ? fmt::format("{} takes a number, not {}", what, describe(*arg))
                                             : fmt::format("{} takes a number; give it an \"arg\"", what));

@@ -181,102 +181,13 @@ inline bool choice(LoadContext& ctx, const Value& v, std::string_view kind, std:
   return false;
 }
 
-// A binding {"target", "script", "op", "arg"} that may carry members of its own
-// (an animation event's "time"), so LoadContext::binding, which refuses any other
-// member, cannot read it. Same checks and messages. With `value_arg`, an operation
-// taking a number may go without "arg": it then gets the control's value (a slider's
-// change). Call it from deferred work only (paths resolve once the scene exists).
-inline std::optional<OpBinding> binding(LoadContext& ctx, const Value& v, std::string_view kind,
+// A binding {"target", "script", "op", "arg"}, read by the context with the members
+// of its own that the caller names (an animation event's "time"). With `value_arg`,
+// an operation taking a number may go without "arg": it then gets the control's value
+// (a slider's change). Call it from deferred work only (paths resolve once the scene exists).
+inline std::optional<OpBinding> binding(LoadContext& ctx, const Value& v,
                                         std::initializer_list<std::string_view> extra = {}, bool value_arg = false) {
-  if (!v.is_object()) {
-    ctx.fault(v.line,
-              fmt::format("a binding of {} must be an object {{\"target\", \"script\", \"op\", \"arg\"}}, not {}", kind,
-                          v.kind_name()));
-    return std::nullopt;
-  }
-  bool ok = true;
-  for (const jsonc::Member& m : v.members()) {
-    bool known = m.key == "target" || m.key == "script" || m.key == "op" || m.key == "arg";
-    for (std::string_view k : extra) known = known || k == m.key;
-    if (!known) {
-      std::string list = "target, script, op, arg";
-      for (std::string_view k : extra) list += fmt::format(", {}", k);
-      ctx.fault(m.key_line, fmt::format("unknown member \"{}\" of a binding of {}; known: {}", m.key, kind, list));
-      ok = false;
-    }
-  }
-  const Value* target = v.find("target");
-  const Value* script = v.find("script");
-  const Value* op = v.find("op");
-  const Value* arg = v.find("arg");
-  for (auto [member, name] : {std::pair{target, "target"}, std::pair{script, "script"}, std::pair{op, "op"}}) {
-    if (!member || !member->is_string()) {
-      ctx.fault(member ? member->line : v.line, fmt::format("a binding needs a \"{}\" string", name));
-      ok = false;
-    }
-  }
-  if (!ok) return std::nullopt;
-  GameObject* g = ctx.resolve(*target);
-  if (!g) return std::nullopt;
-  const Behaviour* on_target = nullptr;
-  for (const auto& c : g->components())
-    if (auto* b = dynamic_cast<const Behaviour*>(c.get()); b && b->type_name() == script->as_string()) on_target = b;
-  if (!on_target) {
-    if (!ScriptRegistry::instance().find(script->as_string()))
-      ctx.fault(script->line, fmt::format("unknown script \"{}\"", script->as_string()));
-    else
-      ctx.fault(script->line,
-                fmt::format("binding target \"{}\" carries no {} script", target->as_string(), script->as_string()));
-    return std::nullopt;
-  }
-  const ScriptClass* cls = on_target->script_class();
-  const OpInfo* info = cls ? cls->find_op(op->as_string()) : nullptr;
-  if (!info) {
-    std::vector<std::string_view> names;
-    if (cls)
-      for (const OpInfo& o : cls->ops) names.push_back(o.name);
-    ctx.fault(op->line,
-              fmt::format("script {} has no operation \"{}\" (it has {})", script->as_string(), op->as_string(),
-                          names.empty() ? std::string("none") : fmt::format("{}", fmt::join(names, ", "))));
-    return std::nullopt;
-  }
-  OpBinding out;
-  out.target = g->id();
-  out.script = script->as_string();
-  out.op = info->name;
-  out.arg.kind = info->arg;
-  const std::string what = fmt::format("operation {}.{}", out.script, out.op);
-  auto wrong = [&](std::string_view wants) {
-    ctx.fault(arg ? arg->line : v.line, arg ? fmt::format("{} takes {}, not {}", what, wants, arg->kind_name())
-                                            : fmt::format("{} takes {}; give it an \"arg\"", what, wants));
-    return std::nullopt;
-  };
-  switch (info->arg) {
-    case ArgKind::None:
-      if (arg) {
-        ctx.fault(arg->line, fmt::format("{} takes no argument; remove \"arg\"", what));
-        return std::nullopt;
-      }
-      break;
-    case ArgKind::Int:
-      if (!arg || !arg->is_integer() || arg->as_int() < INT32_MIN || arg->as_int() > INT32_MAX)
-        return wrong("an integer");
-      out.arg.i = arg->as_int();
-      break;
-    case ArgKind::Float:
-      if (!arg && value_arg) {
-        out.pass_value = true;
-        break;
-      }
-      if (!arg || !arg->is_number()) return wrong("a number");
-      out.arg.f = arg->as_number();
-      break;
-    case ArgKind::String:
-      if (!arg || !arg->is_string()) return wrong("a string");
-      out.arg.s = arg->as_string();
-      break;
-  }
-  return out;
+  return ctx.binding(v, {extra, value_arg});
 }
 
 // A list of bindings under `key`, resolved in deferred work and handed to `store`
@@ -293,7 +204,7 @@ void binding_list(LoadContext& ctx, const Value& v, std::string_view kind, std::
   }
   ctx.defer([&ctx, list, kind, store, value_arg] {
     for (const Value& item : list->items())
-      if (auto b = value_arg ? binding(ctx, item, kind, {}, true) : ctx.binding(item)) store(std::move(*b));
+      if (auto b = binding(ctx, item, {}, value_arg)) store(std::move(*b));
   });
 }
 
