@@ -73,12 +73,11 @@ std::unique_ptr<Session> open_session(const std::filesystem::path& content_dir, 
       return nullptr;
     }
   }
-  std::vector<std::string> faults = eng::check_content(content_dir);
-  if (!faults.empty()) {
-    for (const auto& f : faults) fmt::print(stderr, "{}\n", f);
-    return nullptr;
-  }
+  // Every scene is validated before the first frame: a fault is reported with its
+  // file and line now, not found by a player half-way through a level.
+  std::vector<std::string> faults;
   s->content = eng::ContentLibrary::open(content_dir, faults);
+  if (s->content && faults.empty()) faults = s->content->check();
   if (!s->content || !faults.empty()) {
     for (const auto& f : faults) fmt::print(stderr, "{}\n", f);
     return nullptr;
