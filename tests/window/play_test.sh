@@ -12,6 +12,10 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
 export LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy
+# In a sanitizer build: Mesa's driver and libdbus leave allocations behind at exit,
+# and the driver is unloaded before LeakSanitizer looks, so its frames cannot be
+# suppressed by name. The rest of ASan stays on; window_tests leak-checks our code.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 failures=0
 fail() {
   echo "FAIL: $*"
@@ -63,20 +67,26 @@ if [[ -n $docs ]]; then
 fi
 
 if [[ -f $content/scenes/Menu.json ]]; then
-  # 2. Clicks through the screen in a smaller window: the privacy gate, then Play.
+  # 2. Clicks through the screen in a smaller window: the privacy gate, then Play;
+  # the menu's music goes to SDL's file sound driver.
   cat >"$work/clicks.txt" <<'SCRIPT'
 wait 0.5
 click @Main_Menu.PrivacyAccept
 wait 0.2
 click @Main_Menu.Play
 SCRIPT
-  play --data-dir "$work/clicks" --scene Menu --size 960x540 --script "$work/clicks.txt" --seconds 1.5 \
+  SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/sound.raw" play --data-dir "$work/clicks" --scene Menu --size 960x540 --script "$work/clicks.txt" --seconds 1.5 \
     --screenshot "1.2:$work/mode.png" --trace "$work/clicks.trace" >"$work/clicks.log" 2>&1 ||
     fail "click run exited $? ($(tail -3 "$work/clicks.log"))"
   expect_png "$work/mode.png" 960 540
   grep -q '"e":"active","obj":"/Canvas/ModePanel".*"v":true' "$work/clicks.trace" ||
     fail "Play did not open the mode panel"
   grep -q '"e":"quit"' "$work/clicks.trace" || fail "the run did not end with a quit"
+  if [[ ! -s $work/sound.raw ]]; then
+    fail "no sound was written"
+  elif [[ -z $(tr -d '\0' <"$work/sound.raw" | head -c 1) ]]; then
+    fail "the sound written is silence"
+  fi
 
   # 3. A locked level's button lies under its lock: the click fails, naming both.
   cat >"$work/covered.txt" <<'SCRIPT'
@@ -94,7 +104,7 @@ SCRIPT
 fi
 
 # 4. ImGui keeps no imgui.ini (nor anything else) in the working directory.
-leftovers=$(find "$work" -maxdepth 1 -type f ! -name '*.png' ! -name '*.log' ! -name '*.txt' ! -name '*.trace')
+leftovers=$(find "$work" -maxdepth 1 -type f ! -name '*.png' ! -name '*.log' ! -name '*.txt' ! -name '*.trace' ! -name '*.raw')
 [[ -z $leftovers ]] || fail "files left in the working directory: $leftovers"
 
 if ((failures > 0)); then

@@ -1,13 +1,14 @@
 // The window's widget layer without a window: which widget the pointer hits, in
 // what order canvases and children are stacked, and what a tap does to a button
 // or a slider; and the synthesizer's envelope and rests. Worlds are built by hand.
+#include "app/window/ui_layer.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "app/window/mixer.hpp"
-#include "app/window/ui_layer.hpp"
 #include "engine/core/world.hpp"
 #include "engine/ui/rect.hpp"
 #include "engine/ui/widgets.hpp"
@@ -132,19 +133,20 @@ TEST_F(UiLayerTest, TapClicksOnlyWhenReleasedOverTheButtonItPressed) {
 TEST_F(UiLayerTest, DraggingASliderSetsItsValueFromThePointer) {
   GameObject& c = canvas(w, "Canvas", 0);
   auto& o = w.create_object("Volume", &c);
-  place(o, 640, 360, 400, 40);  // x from 440 to 840
+  // x from 440 to 840; the knob (0.42 x 40 px) keeps the range 16.8 px inside that.
+  place(o, 640, 360, 400, 40);
   auto& s = o.add_component<Slider>();
-  s.init(0, 10, 0, false);
+  s.init(0, 10, 0, true);
   std::vector<float> seen;
   s.add_change_listener([&](float v) { seen.push_back(v); });
   ui.refresh(w, kW, kH);
 
-  ui.pointer_down(w, 540, 360);
-  ui.pointer_move(w, 740, 380);  // still dragging when the pointer leaves the bar vertically
-  ui.pointer_move(w, 2000, 360);
+  ui.pointer_down(w, 530, 360);   // a fifth of the way
+  ui.pointer_move(w, 713, 380);   // still dragging when the pointer leaves the bar vertically
+  ui.pointer_move(w, 2000, 360);  // past the end: the maximum
   ui.pointer_up(w, 2000, 360);
   ui.pointer_move(w, 440, 360);  // released: no longer moves it
-  EXPECT_EQ(seen, (std::vector<float>{2.5f, 7.5f, 10.0f}));
+  EXPECT_EQ(seen, (std::vector<float>{2, 7, 10}));
 
   s.interactable = false;
   ui.pointer_down(w, 440, 360);
@@ -161,10 +163,10 @@ TEST(MixerSample, StepsRestsAndEnvelope) {
   clip.release = 0.05f;
   clip.gain = 0.5f;
   uint32_t noise = 1;
-  EXPECT_FLOAT_EQ(Mixer::sample(clip, 0.0, noise), 0.0f);  // the attack starts from silence
-  EXPECT_NEAR(Mixer::sample(clip, 0.021, noise), 0.21f, 1e-5f);     // 42% up the attack, high half of the wave
-  EXPECT_NEAR(Mixer::sample(clip, 0.101, noise), 0.5f, 1e-6f);      // full gain
-  EXPECT_FLOAT_EQ(Mixer::sample(clip, 0.3, noise), 0.0f);  // rest
+  EXPECT_FLOAT_EQ(Mixer::sample(clip, 0.0, noise), 0.0f);               // the attack starts from silence
+  EXPECT_NEAR(Mixer::sample(clip, 0.021, noise), 0.21f, 1e-5f);         // 42% up the attack, high half of the wave
+  EXPECT_NEAR(Mixer::sample(clip, 0.101, noise), 0.5f, 1e-6f);          // full gain
+  EXPECT_FLOAT_EQ(Mixer::sample(clip, 0.3, noise), 0.0f);               // rest
   EXPECT_NEAR(std::abs(Mixer::sample(clip, 0.6, noise)), 0.5f, 1e-6f);  // a 0 in a chord is silent
   // A chord is normalised: two square waves in phase reach sqrt(2) x gain, not 2 x.
   EXPECT_NEAR(Mixer::sample(clip, 0.802, noise), 0.5f * std::sqrt(2.0f), 1e-5f);

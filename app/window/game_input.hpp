@@ -1,0 +1,18 @@
+#pragma once
+// Where the window's controls meet the game's scripts by name: the walking
+// controller, the HUD's action button and its pause button. The only file of the
+// front end that knows the game; adapt it here when the game renames something.
+#include "engine/core/world.hpp"
+#include "engine/ui/widgets.hpp"
+
+namespace app::window {
+
+// The wanted walk on the ground in world axes (x east, z north), length up to 1.
+// False when the game has no walking controller live now.
+bool send_walk(eng::World& w, float x, float z);
+// The HUD's action button and pause button, when the scene has them and they are
+// active; null otherwise.
+eng::Button* action_button(eng::World& w);
+eng::Button* pause_button(eng::World& w);
+
+}  // namespace app::window

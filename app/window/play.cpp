@@ -1,0 +1,429 @@
+// `expecting play`: the window, the frame loop on measured time, and the wiring of
+// renderer, widgets, controls, sound, input script and screenshots.
+//
+// A frame, in order:
+//   1. advance the clock by the measured time since the last frame, capped at 0.1 s
+//      (not for frame 0), then run the input script's line for this frame
+//   2. window events: quit, focus (the app's pause), fullscreen keys, pointer, keys, pad
+//   3. the walk from the held keys and stick; the world's frame
+//   4. sound: the mixer takes what plays now
+//   5. the 3D view, then the widgets over it; screenshots that are due; swap
+//   6. stop on quit or at --seconds; otherwise wait out the rest of the frame's time
+#include "app/window/play.hpp"
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+#include <fmt/format.h>
+#include <imgui.h>
+#include <imgui_impl_opengl3.h>
+#include <imgui_impl_sdl.h>
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <thread>
+
+#include "app/common.hpp"
+#include "app/harness.hpp"
+#include "app/window/controls.hpp"
+#include "app/window/mixer.hpp"
+#include "app/window/scene_renderer.hpp"
+#include "app/window/screenshot.hpp"
+#include "app/window/ui_layer.hpp"
+#include "engine/audio/audio.hpp"
+
+namespace app {
+
+namespace {
+
+constexpr const char* kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr double kMaxFrameSeconds = 0.1;
+
+struct Shot {
+  double seconds;
+  std::string file;
+};
+
+bool parse_size(const std::string& s, int& w, int& h) {
+  const size_t x = s.find('x');
+  if (x == std::string::npos) return false;
+  auto num = [](std::string_view t, int& v) {
+    auto r = std::from_chars(t.data(), t.data() + t.size(), v);
+    return r.ec == std::errc() && r.ptr == t.data() + t.size() && v >= 64 && v <= 16384;
+  };
+  return num(std::string_view(s).substr(0, x), w) && num(std::string_view(s).substr(x + 1), h);
+}
+
+bool parse_shot(const std::string& s, Shot& out) {
+  const size_t colon = s.find(':');
+  if (colon == std::string::npos || colon == 0 || colon + 1 >= s.size()) return false;
+  double v = 0;
+  auto r = std::from_chars(s.data(), s.data() + colon, v);
+  if (r.ec != std::errc() || r.ptr != s.data() + colon || !(v >= 0)) return false;
+  out = {v, s.substr(colon + 1)};
+  return true;
+}
+
+bool read_text(const std::string& path, std::string& out) {
+  std::ostringstream ss;
+  if (path == "-") {
+    ss << std::cin.rdbuf();
+  } else {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    ss << in.rdbuf();
+  }
+  out = ss.str();
+  return true;
+}
+
+// The window and its GL context, closed in reverse order of opening.
+struct Window {
+  SDL_Window* win = nullptr;
+  SDL_GLContext gl = nullptr;
+  bool imgui = false, imgui_sdl = false, imgui_gl = false;
+  ~Window() {
+    if (imgui_gl) ImGui_ImplOpenGL3_Shutdown();
+    if (imgui_sdl) ImGui_ImplSDL2_Shutdown();
+    if (imgui) ImGui::DestroyContext();
+    if (gl) SDL_GL_DeleteContext(gl);
+    if (win) SDL_DestroyWindow(win);
+    SDL_Quit();
+  }
+};
+
+struct FrameStats {
+  std::vector<float> work_ms;  // frame start to after the swap, without the wait
+  std::chrono::steady_clock::time_point began = std::chrono::steady_clock::now();
+  void print(int w, int h) const {
+    if (work_ms.empty()) return;
+    std::vector<float> s = work_ms;
+    std::sort(s.begin(), s.end());
+    double sum = 0;
+    for (float v : s) sum += v;
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    auto at = [&](double q) {
+      return s[std::min(s.size() - 1, static_cast<size_t>(q * static_cast<double>(s.size())))];
+    };
+    fmt::print(stderr,
+               "play: {} frames at {}x{} in {:.1f} s ({:.1f} per second); frame work ms: mean {:.2f}, median {:.2f}, "
+               "95% {:.2f}, max {:.2f}\n",
+               s.size(), w, h, wall, static_cast<double>(s.size()) / wall, sum / static_cast<double>(s.size()), at(0.5),
+               at(0.95), s.back());
+  }
+};
+
+}  // namespace
+
+CLI::App* add_play_command(CLI::App& cli, PlayOptions& o, std::string& content_dir, std::string& data_dir,
+                           std::string& config) {
+  auto* c = cli.add_subcommand("play", "Play the game in a window");
+  c->add_option("--content", content_dir, "Content directory")->capture_default_str();
+  c->add_option("--data-dir", data_dir, "Where the saved progress is kept");
+  c->add_option("--config", config, "Platform configuration file");
+  c->add_option("--scene", o.scene, "Start in this scene instead of the boot scene");
+  c->add_option("--set", o.sets, "Write a preference before the first frame (KEY=VALUE)");
+  c->add_option(
+      "--script", o.script,
+      "Input script ('-' reads standard input); click goes through the screen, wait counts 60 frames a second");
+  c->add_option("--seconds", o.seconds, "Quit after this many seconds of real time (a frame counts at most 0.1 s)");
+  c->add_option("--screenshot", o.screenshots,
+                "SECONDS:FILE: save the window as a PNG at that time, on the clock of --seconds (may repeat)");
+  c->add_option("--size", o.size, "Window size WxH")->capture_default_str();
+  c->add_flag("--fullscreen", o.fullscreen, "Start fullscreen (F11 or Alt+Enter toggles)");
+  c->add_option("--trace", o.trace, "Write the trace here ('-' is standard output)");
+  c->add_flag("--frame-stats", o.frame_stats, "Print frame-time figures on exit");
+  return c;
+}
+
+int play_command(const PlayOptions& o) {
+  int width = 0, height = 0;
+  if (!parse_size(o.size, width, height)) {
+    fmt::print(stderr, "--size {}: expected WxH, each 64 to 16384\n", o.size);
+    return 2;
+  }
+  std::vector<Shot> shots;
+  for (const auto& s : o.screenshots) {
+    Shot shot;
+    if (!parse_shot(s, shot)) {
+      fmt::print(stderr, "--screenshot {}: expected SECONDS:FILE\n", s);
+      return 2;
+    }
+    shots.push_back(shot);
+  }
+  std::stable_sort(shots.begin(), shots.end(), [](const Shot& a, const Shot& b) { return a.seconds < b.seconds; });
+  if (o.seconds && !(*o.seconds >= 0)) {
+    fmt::print(stderr, "--seconds must not be negative\n");
+    return 2;
+  }
+
+  std::vector<ScriptLine> lines;
+  const bool have_script = !o.script.empty();
+  const std::string script_name = o.script == "-" ? "<stdin>" : o.script;
+  if (have_script) {
+    std::string text;
+    if (!read_text(o.script, text)) {
+      fmt::print(stderr, "{}: cannot read the input script\n", o.script);
+      return 2;
+    }
+    std::vector<std::string> errors;
+    lines = parse_script(text, errors);
+    if (!errors.empty()) {
+      for (const auto& e : errors) fmt::print(stderr, "{}: {}\n", script_name, e);
+      return 1;
+    }
+  }
+
+  std::FILE* trace_file = nullptr;
+  if (!o.trace.empty()) {
+    trace_file = o.trace == "-" ? stdout : std::fopen(o.trace.c_str(), "wb");
+    if (!trace_file) {
+      fmt::print(stderr, "{}: cannot write the trace\n", o.trace);
+      return 2;
+    }
+  }
+  struct CloseTrace {
+    std::FILE* f;
+    ~CloseTrace() {
+      if (f && f != stdout) std::fclose(f);
+    }
+  } close_trace{trace_file};
+  std::unique_ptr<eng::TraceWriter> trace;
+  if (trace_file) trace = std::make_unique<eng::TraceWriter>(trace_file);
+
+  auto session = open_session(o.content_dir, o.data_dir, o.config);
+  if (!session) return 2;
+  eng::World& w = *session->world;
+  w.set_trace(trace.get());
+  for (const auto& kv : o.sets) {
+    std::string err;
+    if (!apply_set(kv, err)) {
+      fmt::print(stderr, "{}\n", err);
+      return 2;
+    }
+  }
+  // The synthesizer needs the clips' descriptions; a faulty clip is left out and
+  // sounds as silence, which is no reason to refuse to play.
+  if (const auto clips = o.content_dir / "audio" / "clips.json"; std::filesystem::exists(clips)) {
+    std::vector<std::string> faults;
+    eng::AudioLibrary::instance().load_file(clips.string(), faults);
+    for (const auto& f : faults) fmt::print(stderr, "play: {}\n", f);
+  }
+
+  Window win;
+  // Without a game controller subsystem (no device access) the keyboard still plays.
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER) != 0 &&
+      SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    fmt::print(stderr, "play: cannot open a window: {}\n", SDL_GetError());
+    return 2;
+  }
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (o.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  win.win = SDL_CreateWindow("Expecting", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+  if (win.win) win.gl = SDL_GL_CreateContext(win.win);
+  if (!win.win) {
+    fmt::print(stderr, "play: cannot open a window: {}\n", SDL_GetError());
+    return 2;
+  }
+  if (!win.gl) {
+    fmt::print(stderr, "play: no OpenGL 3.3 core context: {}\n", SDL_GetError());
+    return 2;
+  }
+  SDL_GL_MakeCurrent(win.win, win.gl);
+  if (epoxy_gl_version() < 33) {
+    fmt::print(stderr, "play: OpenGL {}.{} is too old: 3.3 is needed\n", epoxy_gl_version() / 10,
+               epoxy_gl_version() % 10);
+    return 2;
+  }
+  SDL_GL_SetSwapInterval(1);  // vsync where there is one; the loop paces itself as well
+
+  IMGUI_CHECKVERSION();
+  ImGui::CreateContext();
+  win.imgui = true;
+  ImGuiIO& io = ImGui::GetIO();
+  io.IniFilename = nullptr;  // ImGui would write imgui.ini into the working directory
+  io.LogFilename = nullptr;
+  window::UiLayer ui;
+  {
+    std::string warning;
+    ui.load_fonts(kFont, warning);
+    if (!warning.empty()) fmt::print(stderr, "play: {}\n", warning);
+  }
+  win.imgui_sdl = ImGui_ImplSDL2_InitForOpenGL(win.win, win.gl);
+  win.imgui_gl = ImGui_ImplOpenGL3_Init("#version 330 core");
+  if (!win.imgui_sdl || !win.imgui_gl) {
+    fmt::print(stderr, "play: the ImGui backends did not start\n");
+    return 2;
+  }
+  window::SceneRenderer scene;
+  {
+    std::string err;
+    if (!scene.init(err)) {
+      fmt::print(stderr, "play: {}\n", err);
+      return 2;
+    }
+  }
+  window::Mixer mixer;
+  {
+    std::string err;
+    if (!mixer.open(err)) fmt::print(stderr, "play: {}; playing silently\n", err);
+  }
+  window::Controls controls;
+  w.set_url_opener([](std::string_view url) {
+    if (SDL_OpenURL(std::string(url).c_str()) != 0)
+      fmt::print(stderr, "play: cannot open {}: {}\n", url, SDL_GetError());
+  });
+
+  if (!boot(*session, o.scene)) return 2;
+
+  std::unique_ptr<ScriptPlayer> player;
+  if (have_script) {
+    player = std::make_unique<ScriptPlayer>(w, std::move(lines), 60);
+    player->set_click_router(
+        [&](eng::GameObject& button, std::string& err) { return ui.click_button(w, button, err); });
+  }
+
+  int status = 0;
+  bool paused = false;
+  size_t next_shot = 0;
+  std::vector<unsigned char> pixels;
+  FrameStats stats;
+  if (o.frame_stats) stats.work_ms.reserve(1 << 16);
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point prev = Clock::now();
+  Clock::time_point deadline = prev;
+  {
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(win.win, &ww, &wh);
+    ui.refresh(w, static_cast<float>(ww), static_cast<float>(wh));
+  }
+  for (long frame = 0;; ++frame) {
+    const Clock::time_point start = Clock::now();
+    if (frame > 0) w.begin_frame(std::min(std::chrono::duration<double>(start - prev).count(), kMaxFrameSeconds));
+    prev = start;
+    if (player) {
+      player->frame_start();
+      if (player->failed()) {
+        fmt::print(stderr, "{}: {}\n", script_name, player->error());
+        status = 1;
+        break;
+      }
+    }
+
+    bool quit = false;
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+      ImGui_ImplSDL2_ProcessEvent(&e);
+      switch (e.type) {
+        case SDL_QUIT:  // the close box, and SIGTERM / SIGINT, which SDL turns into this
+          quit = true;
+          break;
+        case SDL_WINDOWEVENT:
+          if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && !paused) {
+            paused = true;
+            w.app_pause(true);
+          } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED && paused) {
+            paused = false;
+            w.app_pause(false);
+          }
+          break;
+        case SDL_MOUSEBUTTONDOWN:
+          if (e.button.button == SDL_BUTTON_LEFT)
+            ui.pointer_down(w, static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+          break;
+        case SDL_MOUSEBUTTONUP:
+          if (e.button.button == SDL_BUTTON_LEFT)
+            ui.pointer_up(w, static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+          break;
+        case SDL_MOUSEMOTION:
+          ui.pointer_move(w, static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
+          break;
+        case SDL_KEYDOWN: {
+          const auto sc = e.key.keysym.scancode;
+          const bool alt_enter = sc == SDL_SCANCODE_RETURN && (e.key.keysym.mod & KMOD_ALT);
+          if ((sc == SDL_SCANCODE_F11 || alt_enter) && !e.key.repeat) {
+            const bool full = SDL_GetWindowFlags(win.win) & SDL_WINDOW_FULLSCREEN;
+            SDL_SetWindowFullscreen(win.win, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+            break;
+          }
+          controls.handle(e, w);
+          break;
+        }
+        default:
+          controls.handle(e, w);
+          break;
+      }
+    }
+    if (quit) {
+      w.quit();
+      break;
+    }
+    controls.apply(w);
+    w.run_frame();
+    mixer.update(w);
+
+    int ww = 0, wh = 0, fw = 0, fh = 0;
+    SDL_GetWindowSize(win.win, &ww, &wh);
+    SDL_GL_GetDrawableSize(win.win, &fw, &fh);
+    scene.draw(w, fw, fh);
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui_ImplSDL2_NewFrame();
+    ImGui::NewFrame();
+    ui.refresh(w, static_cast<float>(ww), static_cast<float>(wh));
+    ui.draw(*ImGui::GetBackgroundDrawList(), w.clock().frame());
+    ImGui::Render();
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    while (next_shot < shots.size() && w.clock().real_time() + 1e-9 >= shots[next_shot].seconds) {
+      std::string err;
+      if (!window::write_screenshot(shots[next_shot].file, fw, fh, pixels, err)) fmt::print(stderr, "play: {}\n", err);
+      ++next_shot;
+    }
+    SDL_GL_SwapWindow(win.win);
+    if (o.frame_stats) {
+      glFinish();  // count the rendering too, which a software GL may still be doing
+      stats.work_ms.push_back(
+          static_cast<float>(std::chrono::duration<double, std::milli>(Clock::now() - start).count()));
+    }
+
+    if (w.quit_requested()) break;
+    if (o.seconds && w.clock().real_time() + 1e-9 >= *o.seconds) {
+      w.quit();
+      break;
+    }
+    // Pace the loop where the swap does not wait for the display (no vsync, an
+    // offscreen or virtual screen): the game's target rate, else 60. Deadlines follow
+    // each other so that sleeping a little long does not slow the rate; a frame that
+    // overran them starts the count again. The period is a frame a second short so
+    // that, where vsync does pace the swap at that rate, the sleep never makes the
+    // loop miss a refresh.
+    const int fps = w.clock().target_fps() > 0 ? w.clock().target_fps() : 60;
+    const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / (fps + 1)));
+    deadline = std::max(deadline + period, Clock::now() - period);
+    std::this_thread::sleep_until(deadline);
+  }
+  for (; next_shot < shots.size(); ++next_shot)
+    fmt::print(stderr, "play: no screenshot {}: the game stopped at {:.2f} s, before {:.2f} s\n", shots[next_shot].file,
+               w.clock().real_time(), shots[next_shot].seconds);
+  w.persist_prefs();
+  if (o.frame_stats) {
+    int fw = 0, fh = 0;
+    SDL_GL_GetDrawableSize(win.win, &fw, &fh);
+    stats.print(fw, fh);
+  }
+  mixer.close();
+  controls.close();
+  if (trace) trace->flush();
+  return status;
+}
+
+}  // namespace app
