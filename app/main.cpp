@@ -54,6 +54,9 @@ int main(int argc, char** argv) {
   auto_cmd->add_option("--data-dir", data_dir, "Where the saved progress is kept (default: a fresh temporary store)");
   auto_cmd->add_flag("--career", autoplay.career, "All ten career levels, in order, through the menu");
   auto_cmd->add_option("--level", autoplay.level, "One career level (0 to 9)");
+  int free_course = -1, free_car = -1;
+  auto_cmd->add_option("--free-drive", free_course, "One free-drive course (with --car)");
+  auto_cmd->add_option("--car", free_car, "The vehicle for --free-drive");
   std::string auto_config;
   auto_cmd->add_option("--config", auto_config, "Platform configuration file");
   auto_cmd->add_option("--trace", autoplay.trace, "Write the trace here ('-' is standard output)");
@@ -80,6 +83,12 @@ int main(int argc, char** argv) {
     run.data_dir = data;
     if (!config.empty()) run.config = config;
     return app::run_command(run);
+  }
+  if (auto_cmd->parsed() && free_course >= 0) {
+    // The garage and the free-drive scene are not in this build yet.
+    fmt::print(stderr, "autoplay cannot play course {} with car {}: the build has no free-drive scene\n", free_course,
+               free_car);
+    return 1;
   }
   if (auto_cmd->parsed()) {
     autoplay.content_dir = content_dir;
