@@ -89,6 +89,13 @@ void PhysicsScene::remove(Collider& c) {
   if (c.id_) sim_.remove_collider(c.id_);
   c.id_ = {};
   colliders_.erase(c.serial());
+  forget_contacts(c.serial());
+}
+
+// A collider that leaves the world gives no exit events: it touches nothing now.
+void PhysicsScene::forget_contacts(uint64_t serial) {
+  for (auto it = touching_.begin(); it != touching_.end();)
+    it = (it->first == serial || it->second == serial) ? touching_.erase(it) : std::next(it);
 }
 
 void PhysicsScene::add(CharacterBody& c) {
@@ -111,6 +118,7 @@ void PhysicsScene::remove(CharacterBody& c) {
   c.walker_ = {};
   c.id_ = {};
   colliders_.erase(c.serial());
+  forget_contacts(c.serial());
 }
 
 bool PhysicsScene::touching(const Collider& a, const Collider& b) const {

@@ -38,6 +38,7 @@ class PhysicsScene {
 
  private:
   void sync_to_sim();
+  void forget_contacts(uint64_t serial);
   void deliver_events();
   World& world_;
   phys::PhysicsWorld sim_;
