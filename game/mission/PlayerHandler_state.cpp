@@ -28,8 +28,8 @@ void PlayerHandler::on_start() {
   JumpValue = 0;
   Instance = this;
   a = eng::prefs::get_int("Levels");
-  // Tested one after another like the original chain of checks; indices 1 and 2 and
-  // anything outside 0..9 have no set-up of their own.
+  // At most one case matches; indices 1 and 2 and anything outside 0..9 have no
+  // set-up of their own.
   if (a == 0) {
     PlayerCar->set_active(false);  // level 0 is played on foot
   } else if (a == 3) {
