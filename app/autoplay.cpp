@@ -22,9 +22,9 @@ using namespace eng;
 
 namespace {
 
-bool showing(World& w, const std::string& spec) {
+bool showing(World& w, const std::string& target) {
   std::string err;
-  GameObject* o = resolve_target(w, spec, err);
+  GameObject* o = resolve_target(w, target, err);
   return o && o->active_in_hierarchy();
 }
 
@@ -55,16 +55,16 @@ class Bot {
   int level() const { return level_; }
 
  private:
-  std::string click_if(const std::string& spec) {
-    if (!showing(w_, spec)) return {};
-    where_ = spec;
-    return "click " + spec;
+  std::string click_if(const std::string& target) {
+    if (!showing(w_, target)) return {};
+    where_ = target;
+    return "click " + target;
   }
 
   std::string menu() {
-    for (const std::string& spec : {std::string("@Main_Menu.PrivacyAccept"), fmt::format("@Main_Menu.SelelctLevel({})", level_),
+    for (const std::string& target : {std::string("@Main_Menu.PrivacyAccept"), fmt::format("@Main_Menu.SelelctLevel({})", level_),
                                     std::string("@Main_Menu.CareerMode"), std::string("@Main_Menu.Play")}) {
-      if (auto line = click_if(spec); !line.empty()) return line;
+      if (auto line = click_if(target); !line.empty()) return line;
     }
     where_ = "the menu, waiting for a panel";
     return {};
@@ -85,8 +85,8 @@ class Bot {
       // The task took the button away under the finger: there is nothing to release.
       holding_ = false;
     }
-    for (const char* spec : {"@Game_Play.SkipOk", "Game_Play.ActionPerformButton", "PlayerHandler.BakingButton"}) {
-      if (auto line = click_if(spec); !line.empty()) return line;
+    for (const char* target : {"@Game_Play.SkipOk", "Game_Play.ActionPerformButton", "PlayerHandler.BakingButton"}) {
+      if (auto line = click_if(target); !line.empty()) return line;
     }
     if (showing(w_, "PlayerHandler.BurshButton")) {
       holding_ = true;
@@ -102,12 +102,12 @@ class Bot {
         f.ids(*ph, ids);
         GameObject* o = ids.empty() ? nullptr : w_.get(ids[0]);
         if (!o || !trigger_zone(*o)) continue;
-        std::string spec = "PlayerHandler." + f.name;
-        if (spec == last_walk_ && w_.clock().time() - last_walk_time_ < 3) continue;  // reached; give it time to act
-        last_walk_ = spec;
+        std::string target = "PlayerHandler." + f.name;
+        if (target == last_walk_ && w_.clock().time() - last_walk_time_ < 3) continue;  // reached; give it time to act
+        last_walk_ = target;
         last_walk_time_ = w_.clock().time();
-        where_ = "walking to " + spec;
-        return "walk " + spec;
+        where_ = "walking to " + target;
+        return "walk " + target;
       }
     }
     where_ = "the level, with no zone lit, no button showing";

@@ -203,59 +203,59 @@ GameObject* player_rig(World& w) {
   return w.find_with_tag("Player");
 }
 
-GameObject* resolve_target(World& w, const std::string& spec, std::string& err) {
-  if (spec.empty()) {
+GameObject* resolve_target(World& w, const std::string& target, std::string& err) {
+  if (target.empty()) {
     err = "empty target";
     return nullptr;
   }
-  if (spec[0] == '/') {
-    GameObject* o = w.find_path(spec);
-    if (!o) err = fmt::format("no object at {}", spec);
+  if (target[0] == '/') {
+    GameObject* o = w.find_path(target);
+    if (!o) err = fmt::format("no object at {}", target);
     return o;
   }
-  if (spec[0] == '@') {
-    std::string body = spec.substr(1);
+  if (target[0] == '@') {
+    std::string body = target.substr(1);
     std::optional<OpArg> arg;
     size_t paren = body.find('(');
     if (paren != std::string::npos) {
       if (body.back() != ')') {
-        err = fmt::format("bad target {}", spec);
+        err = fmt::format("bad target {}", target);
         return nullptr;
       }
       arg = parse_arg(body.substr(paren + 1, body.size() - paren - 2));
       if (!arg) {
-        err = fmt::format("bad argument in {}", spec);
+        err = fmt::format("bad argument in {}", target);
         return nullptr;
       }
       body = body.substr(0, paren);
     }
     size_t dot = body.find('.');
     if (dot == std::string::npos) {
-      err = fmt::format("bad target {} (expected @Script.Op or @Script.Op(ARG))", spec);
+      err = fmt::format("bad target {} (expected @Script.Op or @Script.Op(ARG))", target);
       return nullptr;
     }
     auto buttons = find_bound_buttons(w, body.substr(0, dot), body.substr(dot + 1), arg ? &*arg : nullptr);
     if (buttons.empty()) {
-      err = fmt::format("no active button is bound to {}", spec.substr(1));
+      err = fmt::format("no active button is bound to {}", target.substr(1));
       return nullptr;
     }
     if (buttons.size() > 1) {
-      err = fmt::format("{} active buttons are bound to {}: name one by its path", buttons.size(), spec.substr(1));
+      err = fmt::format("{} active buttons are bound to {}: name one by its path", buttons.size(), target.substr(1));
       return nullptr;
     }
     return &buttons[0]->game_object();
   }
-  size_t dot = spec.find('.');
+  size_t dot = target.find('.');
   if (dot == std::string::npos) {
-    err = fmt::format("bad target {} (expected Script.Field, @Script.Op or /Path)", spec);
+    err = fmt::format("bad target {} (expected Script.Field, @Script.Op or /Path)", target);
     return nullptr;
   }
-  std::string script = spec.substr(0, dot);
-  std::string field = spec.substr(dot + 1);
+  std::string script = target.substr(0, dot);
+  std::string field = target.substr(dot + 1);
   long long index = -1;
   if (size_t br = field.find('['); br != std::string::npos) {
     if (field.back() != ']' || !parse_long(field.substr(br + 1, field.size() - br - 2), index) || index < 0) {
-      err = fmt::format("bad index in {}", spec);
+      err = fmt::format("bad index in {}", target);
       return nullptr;
     }
     field = field.substr(0, br);
@@ -282,7 +282,7 @@ GameObject* resolve_target(World& w, const std::string& spec, std::string& err) 
     return nullptr;
   }
   GameObject* o = w.get(ids[k]);
-  if (!o) err = fmt::format("{} is not set", spec);
+  if (!o) err = fmt::format("{} is not set", target);
   return o;
 }
 
@@ -335,27 +335,27 @@ bool ScriptPlayer::run(const ScriptLine& l, std::string& err) {
     return true;
   }
   if (c == "call") {
-    std::string spec = l.args[0];
-    size_t dot = spec.find('.');
+    std::string target = l.args[0];
+    size_t dot = target.find('.');
     if (dot == std::string::npos) {
-      err = fmt::format("call needs SCRIPT.OP, not {}", spec);
+      err = fmt::format("call needs SCRIPT.OP, not {}", target);
       return false;
     }
-    Behaviour* b = world_.find_script(spec.substr(0, dot));
+    Behaviour* b = world_.find_script(target.substr(0, dot));
     if (!b) {
-      err = fmt::format("no live {} script", spec.substr(0, dot));
+      err = fmt::format("no live {} script", target.substr(0, dot));
       return false;
     }
-    const OpInfo* op = b->script_class()->find_op(spec.substr(dot + 1));
+    const OpInfo* op = b->script_class()->find_op(target.substr(dot + 1));
     if (!op) {
-      err = fmt::format("{} has no operation {}", spec.substr(0, dot), spec.substr(dot + 1));
+      err = fmt::format("{} has no operation {}", target.substr(0, dot), target.substr(dot + 1));
       return false;
     }
     OpArg arg;
     if (l.args.size() == 2) arg = *parse_arg(l.args[1]);
     if (op->arg == ArgKind::Float && arg.kind == ArgKind::Int) arg.kind = ArgKind::Float;
     if (op->arg != arg.kind) {
-      err = fmt::format("{} takes {}, not {}", spec, arg_kind_name(op->arg), arg_kind_name(arg.kind));
+      err = fmt::format("{} takes {}, not {}", target, arg_kind_name(op->arg), arg_kind_name(arg.kind));
       return false;
     }
     world_.call_op(*b, *op, arg);

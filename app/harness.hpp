@@ -72,7 +72,7 @@ class ScriptPlayer {
 
 // Resolves a TARGET or ZONE: "Script.Field", "Script.Field[i]", "@Script.Op",
 // "@Script.Op(ARG)" or "/Scene/Path". Returns nullptr with a reason.
-eng::GameObject* resolve_target(eng::World& w, const std::string& spec, std::string& err);
+eng::GameObject* resolve_target(eng::World& w, const std::string& target, std::string& err);
 // One line from its text, checked as parse_script checks it.
 std::optional<ScriptLine> make_line(const std::string& text, std::string& error);
 // Parses an ARG: an integer, a decimal number or a double-quoted string.
