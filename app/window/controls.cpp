@@ -82,9 +82,22 @@ void Controls::handle(const SDL_Event& e, eng::World& w) {
   }
 }
 
-void Controls::apply(eng::World& w) {
+glm::vec2 ground_direction(eng::World& w, glm::vec2 v) {
+  eng::Camera* cam = eng::active_camera(w);
+  if (!cam) return v;
+  // "Forward" is where the camera looks, flattened onto the ground.
+  const eng::Transform& t = cam->game_object().transform();
+  glm::vec2 fwd{t.forward().x, t.forward().z};
+  if (glm::length(fwd) < 1e-3f) fwd = {t.up().x, t.up().z};  // looking straight down
+  if (glm::length(fwd) < 1e-3f) return v;
+  fwd = glm::normalize(fwd);
+  const glm::vec2 right{fwd.y, -fwd.x};  // a quarter turn clockwise seen from above
+  return right * v.x + fwd * v.y;
+}
+
+void Controls::apply(eng::World& w, glm::vec2 touch) {
   const Uint8* k = SDL_GetKeyboardState(nullptr);
-  glm::vec2 v{0, 0};
+  glm::vec2 v = touch;
   v.x += static_cast<float>(k[SDL_SCANCODE_D] || k[SDL_SCANCODE_RIGHT]);
   v.x -= static_cast<float>(k[SDL_SCANCODE_A] || k[SDL_SCANCODE_LEFT]);
   v.y += static_cast<float>(k[SDL_SCANCODE_W] || k[SDL_SCANCODE_UP]);
@@ -106,18 +119,7 @@ void Controls::apply(eng::World& w) {
   // Only a player who touches the controls steers: the script's `walk` steers the
   // same controller, and a zero every frame would hold it still.
   if (!moving && !walking_) return;
-  glm::vec2 world_dir = v;
-  if (eng::Camera* cam = eng::active_camera(w); cam && moving) {
-    // "Forward" is where the camera looks, flattened onto the ground.
-    const eng::Transform& t = cam->game_object().transform();
-    glm::vec2 fwd{t.forward().x, t.forward().z};
-    if (glm::length(fwd) < 1e-3f) fwd = {t.up().x, t.up().z};  // looking straight down
-    if (glm::length(fwd) > 1e-3f) {
-      fwd = glm::normalize(fwd);
-      const glm::vec2 right{fwd.y, -fwd.x};  // a quarter turn clockwise seen from above
-      world_dir = right * v.x + fwd * v.y;
-    }
-  }
+  const glm::vec2 world_dir = moving ? ground_direction(w, v) : glm::vec2{0, 0};
   send_walk(w, world_dir.x, world_dir.y);
   walking_ = moving;
 }

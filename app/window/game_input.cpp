@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/harness.hpp"
+#include "game/level/Game_Play.hpp"
 
 #if __has_include("game/mission/PlayerRig.hpp")
 #include "game/mission/PlayerRig.hpp"
@@ -36,5 +37,16 @@ bool send_walk(eng::World& w, float x, float z) {
 
 eng::Button* action_button(eng::World& w) { return button_at(w, "Game_Play.ActionPerformButton"); }
 eng::Button* pause_button(eng::World& w) { return button_at(w, "Game_Play.PauseButton"); }
+
+WalkPad walk_pad(eng::World& w) {
+  // Straight through the script's field: resolving the name would build strings.
+  auto* hud = w.find_script<Game_Play>();
+  eng::GameObject* pad = hud ? hud->CF2Control.get() : nullptr;
+  if (!pad || pad->destroy_pending() || !pad->active_in_hierarchy()) return {};
+  WalkPad out{pad, nullptr};
+  for (eng::GameObject* c : pad->children())
+    if (c->name() == "Knob") out.knob = c;
+  return out;
+}
 
 }  // namespace app::window

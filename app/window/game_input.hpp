@@ -15,4 +15,12 @@ bool send_walk(eng::World& w, float x, float z);
 eng::Button* action_button(eng::World& w);
 eng::Button* pause_button(eng::World& w);
 
+// The HUD's walking pad and the knob on it, while the pad is shown; nulls otherwise
+// (and a null knob when the pad has none). Asked every frame, so it allocates nothing.
+struct WalkPad {
+  eng::GameObject* pad = nullptr;
+  eng::GameObject* knob = nullptr;
+};
+WalkPad walk_pad(eng::World& w);
+
 }  // namespace app::window

@@ -89,11 +89,11 @@ void Mixer::close() {
 
 void Mixer::update(eng::World& w) {
   if (!device_) return;
-  const std::vector<eng::PlayingSound> now = eng::playing_sounds(w);
+  eng::playing_sounds(w, now_);
   const double real = w.clock().real_time();
   SDL_LockAudioDevice(device_);
   for (Voice& v : voices_) v.seen = false;
-  for (const eng::PlayingSound& p : now) {
+  for (const eng::PlayingSound& p : now_) {
     if (!p.data) continue;  // a clip the library does not describe is silent
     Voice* found = nullptr;
     for (Voice& v : voices_)

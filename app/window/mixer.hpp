@@ -56,7 +56,8 @@ class Mixer {
   SDL_AudioDeviceID device_ = 0;
   int rate_ = 48000;
   int channels_ = 2;
-  std::vector<Voice> voices_;  // guarded by the device lock
+  std::vector<Voice> voices_;           // guarded by the device lock
+  std::vector<eng::PlayingSound> now_;  // the main thread's, kept to be refilled every frame
 };
 
 }  // namespace app::window

@@ -4,11 +4,18 @@
 // A frame, in order:
 //   1. advance the clock by the measured time since the last frame, capped at 0.1 s
 //      (not for frame 0), then run the input script's line for this frame
-//   2. window events: quit, focus (the app's pause), fullscreen keys, pointer, keys, pad
-//   3. the walk from the held keys and stick; the world's frame
+//   2. window events: quit, focus (the app's pause), fullscreen keys, mouse and
+//      fingers, keys, pad
+//   3. the walk from the held keys, the pad's stick and the on-screen stick; the
+//      world's frame
 //   4. sound: the mixer takes what plays now
 //   5. the 3D view, then the widgets over it; screenshots that are due; swap
-//   6. stop on quit or at --seconds; otherwise wait out the rest of the frame's time
+//   6. stop on quit, at --seconds or at the script's end; otherwise wait out the rest
+//      of the frame's time
+//
+// The script is handed to its player in pieces, up to the line that the next
+// line-anchored screenshot waits for: that screenshot is taken once the player has
+// run everything before the line, and the rest follows on the next frame.
 #include "app/window/play.hpp"
 
 #include <SDL.h>
@@ -21,6 +28,7 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <climits>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -30,6 +38,7 @@
 #include "app/common.hpp"
 #include "app/harness.hpp"
 #include "app/window/controls.hpp"
+#include "app/window/game_input.hpp"
 #include "app/window/mixer.hpp"
 #include "app/window/scene_renderer.hpp"
 #include "app/window/screenshot.hpp"
@@ -44,7 +53,8 @@ constexpr const char* kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 constexpr double kMaxFrameSeconds = 0.1;
 
 struct Shot {
-  double seconds;
+  double seconds = 0;
+  int line = 0;  // > 0: just before this script line runs, not at a time
   std::string file;
 };
 
@@ -59,12 +69,21 @@ bool parse_size(const std::string& s, int& w, int& h) {
 }
 
 bool parse_shot(const std::string& s, Shot& out) {
+  if (s.starts_with("line:")) {
+    const size_t colon = s.find(':', 5);
+    if (colon == std::string::npos || colon + 1 >= s.size()) return false;
+    int n = 0;
+    auto r = std::from_chars(s.data() + 5, s.data() + colon, n);
+    if (r.ec != std::errc() || r.ptr != s.data() + colon || n < 1) return false;
+    out = {0, n, s.substr(colon + 1)};
+    return true;
+  }
   const size_t colon = s.find(':');
   if (colon == std::string::npos || colon == 0 || colon + 1 >= s.size()) return false;
   double v = 0;
   auto r = std::from_chars(s.data(), s.data() + colon, v);
   if (r.ec != std::errc() || r.ptr != s.data() + colon || !(v >= 0)) return false;
-  out = {v, s.substr(colon + 1)};
+  out = {v, 0, s.substr(colon + 1)};
   return true;
 }
 
@@ -99,21 +118,27 @@ struct Window {
 struct FrameStats {
   std::vector<float> work_ms;  // frame start to after the swap, without the wait
   std::chrono::steady_clock::time_point began = std::chrono::steady_clock::now();
+  // The first frame (shaders, the font atlas, the scene's first upload) is given on
+  // its own, so that the figures, the maximum above all, are those of play.
   void print(int w, int h) const {
     if (work_ms.empty()) return;
-    std::vector<float> s = work_ms;
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    const size_t frames = work_ms.size();
+    fmt::print(stderr, "play: {} frames at {}x{} in {:.1f} s ({:.1f} per second); the first frame's work {:.2f} ms",
+               frames, w, h, wall, static_cast<double>(frames) / wall, work_ms[0]);
+    if (frames < 2) {
+      fmt::print(stderr, "\n");
+      return;
+    }
+    std::vector<float> s(work_ms.begin() + 1, work_ms.end());
     std::sort(s.begin(), s.end());
     double sum = 0;
     for (float v : s) sum += v;
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     auto at = [&](double q) {
       return s[std::min(s.size() - 1, static_cast<size_t>(q * static_cast<double>(s.size())))];
     };
-    fmt::print(stderr,
-               "play: {} frames at {}x{} in {:.1f} s ({:.1f} per second); frame work ms: mean {:.2f}, median {:.2f}, "
-               "95% {:.2f}, max {:.2f}\n",
-               s.size(), w, h, wall, static_cast<double>(s.size()) / wall, sum / static_cast<double>(s.size()), at(0.5),
-               at(0.95), s.back());
+    fmt::print(stderr, "; the others' ms: mean {:.2f}, median {:.2f}, 95% {:.2f}, max {:.2f}\n",
+               sum / static_cast<double>(s.size()), at(0.5), at(0.95), s.back());
   }
 };
 
@@ -132,11 +157,15 @@ CLI::App* add_play_command(CLI::App& cli, PlayOptions& o, std::string& content_d
       "Input script ('-' reads standard input); click goes through the screen, wait counts 60 frames a second");
   c->add_option("--seconds", o.seconds, "Quit after this many seconds of real time (a frame counts at most 0.1 s)");
   c->add_option("--screenshot", o.screenshots,
-                "SECONDS:FILE: save the window as a PNG at that time, on the clock of --seconds (may repeat)");
+                "SECONDS:FILE: save the window as a PNG at that time, on the clock of --seconds; line:N:FILE: once "
+                "every script line before line N has run, before line N (past the last line: at the script's end); "
+                "may repeat");
   c->add_option("--size", o.size, "Window size WxH")->capture_default_str();
   c->add_flag("--fullscreen", o.fullscreen, "Start fullscreen (F11 or Alt+Enter toggles)");
   c->add_option("--trace", o.trace, "Write the trace here ('-' is standard output)");
   c->add_flag("--frame-stats", o.frame_stats, "Print frame-time figures on exit");
+  c->add_flag("--quit-after-script", o.quit_after_script,
+              "Quit once the input script has run to its end (and its screenshots are taken)");
   return c;
 }
 
@@ -146,16 +175,21 @@ int play_command(const PlayOptions& o) {
     fmt::print(stderr, "--size {}: expected WxH, each 64 to 16384\n", o.size);
     return 2;
   }
-  std::vector<Shot> shots;
+  std::vector<Shot> shots, line_shots;
   for (const auto& s : o.screenshots) {
     Shot shot;
     if (!parse_shot(s, shot)) {
-      fmt::print(stderr, "--screenshot {}: expected SECONDS:FILE\n", s);
+      fmt::print(stderr, "--screenshot {}: expected SECONDS:FILE or line:N:FILE\n", s);
       return 2;
     }
-    shots.push_back(shot);
+    (shot.line > 0 ? line_shots : shots).push_back(shot);
   }
   std::stable_sort(shots.begin(), shots.end(), [](const Shot& a, const Shot& b) { return a.seconds < b.seconds; });
+  std::stable_sort(line_shots.begin(), line_shots.end(), [](const Shot& a, const Shot& b) { return a.line < b.line; });
+  if ((!line_shots.empty() || o.quit_after_script) && o.script.empty()) {
+    fmt::print(stderr, "--screenshot line:N and --quit-after-script need --script\n");
+    return 2;
+  }
   if (o.seconds && !(*o.seconds >= 0)) {
     fmt::print(stderr, "--seconds must not be negative\n");
     return 2;
@@ -287,10 +321,17 @@ int play_command(const PlayOptions& o) {
   if (!boot(*session, o.scene)) return 2;
 
   std::unique_ptr<ScriptPlayer> player;
+  size_t fed = 0;  // lines handed to the player
+  size_t next_line_shot = 0;
+  auto feed = [&] {
+    const int stop = next_line_shot < line_shots.size() ? line_shots[next_line_shot].line : INT_MAX;
+    while (fed < lines.size() && lines[fed].number < stop) player->push(std::move(lines[fed++]));
+  };
   if (have_script) {
-    player = std::make_unique<ScriptPlayer>(w, std::move(lines), 60);
+    player = std::make_unique<ScriptPlayer>(w, std::vector<ScriptLine>{}, 60);
     player->set_click_router(
         [&](eng::GameObject& button, std::string& err) { return ui.click_button(w, button, err); });
+    feed();
   }
 
   int status = 0;
@@ -320,6 +361,10 @@ int play_command(const PlayOptions& o) {
       }
     }
 
+    {
+      const window::WalkPad pad = window::walk_pad(w);
+      ui.set_stick(pad.pad, pad.knob);
+    }
     bool quit = false;
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
@@ -331,23 +376,42 @@ int play_command(const PlayOptions& o) {
         case SDL_WINDOWEVENT:
           if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && !paused) {
             paused = true;
+            ui.cancel_pointers(w);  // the ups may never come
             w.app_pause(true);
           } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED && paused) {
             paused = false;
             w.app_pause(false);
           }
           break;
+        // A touch comes as finger events and again as a mouse made up from the first
+        // finger: the fingers are taken, the made-up mouse is not.
         case SDL_MOUSEBUTTONDOWN:
-          if (e.button.button == SDL_BUTTON_LEFT)
+          if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID)
             ui.pointer_down(w, static_cast<float>(e.button.x), static_cast<float>(e.button.y));
           break;
         case SDL_MOUSEBUTTONUP:
-          if (e.button.button == SDL_BUTTON_LEFT)
+          if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID)
             ui.pointer_up(w, static_cast<float>(e.button.x), static_cast<float>(e.button.y));
           break;
         case SDL_MOUSEMOTION:
-          ui.pointer_move(w, static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
+          if (e.motion.which != SDL_TOUCH_MOUSEID)
+            ui.pointer_move(w, static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
           break;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: {
+          int ww = 0, wh = 0;  // finger places are fractions of the window
+          SDL_GetWindowSize(win.win, &ww, &wh);
+          const float x = e.tfinger.x * static_cast<float>(ww), y = e.tfinger.y * static_cast<float>(wh);
+          const window::PointerId id = e.tfinger.fingerId;
+          if (e.type == SDL_FINGERDOWN)
+            ui.pointer_down(w, x, y, id);
+          else if (e.type == SDL_FINGERUP)
+            ui.pointer_up(w, x, y, id);
+          else
+            ui.pointer_move(w, x, y, id);
+          break;
+        }
         case SDL_KEYDOWN: {
           const auto sc = e.key.keysym.scancode;
           const bool alt_enter = sc == SDL_SCANCODE_RETURN && (e.key.keysym.mod & KMOD_ALT);
@@ -368,7 +432,7 @@ int play_command(const PlayOptions& o) {
       w.quit();
       break;
     }
-    controls.apply(w);
+    controls.apply(w, ui.stick());
     w.run_frame();
     mixer.update(w);
 
@@ -388,6 +452,17 @@ int play_command(const PlayOptions& o) {
       if (!window::write_screenshot(shots[next_shot].file, fw, fh, pixels, err)) fmt::print(stderr, "play: {}\n", err);
       ++next_shot;
     }
+    // Everything fed to the player has run: the screenshots waiting for the next line
+    // are due, then the lines up to the next such screenshot go to the player.
+    if (player && player->idle()) {
+      const int next_line = fed < lines.size() ? lines[fed].number : INT_MAX;
+      for (; next_line_shot < line_shots.size() && line_shots[next_line_shot].line <= next_line; ++next_line_shot) {
+        std::string err;
+        if (!window::write_screenshot(line_shots[next_line_shot].file, fw, fh, pixels, err))
+          fmt::print(stderr, "play: {}\n", err);
+      }
+      feed();
+    }
     SDL_GL_SwapWindow(win.win);
     if (o.frame_stats) {
       glFinish();  // count the rendering too, which a software GL may still be doing
@@ -396,6 +471,10 @@ int play_command(const PlayOptions& o) {
     }
 
     if (w.quit_requested()) break;
+    if (o.quit_after_script && player && player->idle() && fed == lines.size() && next_line_shot == line_shots.size()) {
+      w.quit();
+      break;
+    }
     if (o.seconds && w.clock().real_time() + 1e-9 >= *o.seconds) {
       w.quit();
       break;
@@ -414,6 +493,9 @@ int play_command(const PlayOptions& o) {
   for (; next_shot < shots.size(); ++next_shot)
     fmt::print(stderr, "play: no screenshot {}: the game stopped at {:.2f} s, before {:.2f} s\n", shots[next_shot].file,
                w.clock().real_time(), shots[next_shot].seconds);
+  for (; next_line_shot < line_shots.size(); ++next_line_shot)
+    fmt::print(stderr, "play: no screenshot {}: the game stopped before script line {} was reached\n",
+               line_shots[next_line_shot].file, line_shots[next_line_shot].line);
   w.persist_prefs();
   if (o.frame_stats) {
     int fw = 0, fh = 0;

@@ -18,17 +18,19 @@ struct PlayOptions {
   std::string script;
   std::string trace;
   std::optional<double> seconds;
-  std::vector<std::string> screenshots;  // "SECONDS:FILE"
+  std::vector<std::string> screenshots;  // "SECONDS:FILE" or "line:N:FILE"
   std::string size = "1280x720";
   bool fullscreen = false;
   bool frame_stats = false;
+  bool quit_after_script = false;
 };
 
 // Adds the `play` subcommand; --content, --data-dir and --config write the strings
 // that the other subcommands share.
 CLI::App* add_play_command(CLI::App& cli, PlayOptions& o, std::string& content_dir, std::string& data_dir,
                            std::string& config);
-// 0 when the window was closed or the time ran out; 1 when a script line failed;
+// 0 when the window was closed, the time ran out or the script ended (with
+// --quit-after-script); 1 when a script line failed;
 // 2 for bad arguments, content that cannot be loaded, or no window.
 int play_command(const PlayOptions& o);
 

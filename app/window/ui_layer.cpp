@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <glm/geometric.hpp>
 #include <numbers>
 
 namespace app::window {
@@ -91,9 +92,40 @@ void UiLayer::load_fonts(const std::string& ttf_path, std::string& warning) {
   text_.load(*ImGui::GetIO().Fonts, ttf_path, warning);
 }
 
+glm::vec2 UiLayer::stick_vector(const eng::ScreenRect& pad, float x, float y) {
+  const float radius = std::min(pad.w, pad.h) * 0.5f;
+  if (!(radius > 0)) return {0, 0};
+  const glm::vec2 d{(x - (pad.x + pad.w * 0.5f)) / radius, ((pad.y + pad.h * 0.5f) - y) / radius};
+  const float len = glm::length(d);
+  if (!(len > kStickDeadZone)) return {0, 0};
+  // Rescaled past the dead zone so that the walk starts from a crawl, not a jump.
+  return d / len * std::min(1.0f, (len - kStickDeadZone) / (1 - kStickDeadZone));
+}
+
+void UiLayer::set_stick(eng::GameObject* pad, eng::GameObject* knob) {
+  const eng::ObjectId id = pad ? pad->id() : eng::ObjectId{};
+  if (id != stick_pad_) stick_held_ = false;
+  stick_pad_ = id;
+  stick_knob_ = knob ? knob->id() : eng::ObjectId{};
+}
+
+glm::vec2 UiLayer::stick() const {
+  return stick_held_ ? stick_vector(stick_rect_, stick_x_, stick_y_) : glm::vec2{0, 0};
+}
+
+glm::vec2 UiLayer::knob_offset() const {
+  if (!stick_held_) return {0, 0};
+  const glm::vec2 d{stick_x_ - (stick_rect_.x + stick_rect_.w * 0.5f),
+                    stick_y_ - (stick_rect_.y + stick_rect_.h * 0.5f)};
+  const float radius = std::min(stick_rect_.w, stick_rect_.h) * 0.5f;
+  const float len = glm::length(d);
+  return len > radius ? d * (radius / len) : d;
+}
+
 void UiLayer::refresh(eng::World& w, float width, float height) {
   width_ = width;
   height_ = height;
+  bool stick_drawn = false;
   widgets_.clear();
   groups_.clear();
   stack_.clear();
@@ -134,10 +166,16 @@ void UiLayer::refresh(eng::World& w, float width, float height) {
         wd.group = group;
         wd.order = order++;
         widgets_.push_back(wd);
+        if (o.id() == stick_pad_) {
+          stick_rect_ = wd.rect;
+          stick_drawn = true;
+        }
       }
     }
     for (auto c = o.children().rbegin(); c != o.children().rend(); ++c) stack_.push_back({*c, group});
   }
+  // A pad that is not on the screen cannot be held: the finger on it is let go.
+  if (!stick_drawn) stick_held_ = false;
   std::sort(widgets_.begin(), widgets_.end(), [&](const UiWidget& a, const UiWidget& b) {
     const Group& ga = groups_[a.group];
     const Group& gb = groups_[b.group];
@@ -170,37 +208,76 @@ void UiLayer::drag_to(eng::Slider& s, float x) {
   s.set_value_from_player(s.min_value() + t * (s.max_value() - s.min_value()));
 }
 
-void UiLayer::pointer_down(eng::World& w, float x, float y) {
+bool UiLayer::on_stick(const Hit& h) const {
+  if (!h.widget || h.button || h.slider || !stick_pad_.valid()) return false;
+  for (const eng::GameObject* o = h.widget->obj; o; o = o->parent())
+    if (o->id() == stick_pad_) return true;
+  return false;
+}
+
+void UiLayer::pointer_down(eng::World& w, float x, float y, PointerId id) {
+  // A pointer that goes down again without having come up (its up was lost) lets go
+  // of what it held first, without a click.
+  pointer_up(w, -1e9f, -1e9f, id);
   refresh(w, width_, height_);
   const Hit h = hit_test(x, y);
-  pressed_ = {};
-  dragging_ = {};
+  if (on_stick(h)) {
+    // A second finger on a held stick does nothing: the first keeps it.
+    if (!stick_held_) {
+      stick_held_ = true;
+      stick_by_ = id;
+      stick_x_ = x;
+      stick_y_ = y;
+    }
+    return;
+  }
+  auto held_by_other = [&](const eng::ObjectId& o) {
+    return std::any_of(held_.begin(), held_.end(), [&](const Held& hd) { return hd.button == o || hd.slider == o; });
+  };
   if (h.button) {
-    pressed_ = h.button->game_object().id();
+    const eng::ObjectId o = h.button->game_object().id();
+    if (held_by_other(o)) return;  // another finger holds it down already
+    held_.push_back({id, o, {}});
     h.button->press();
   } else if (h.slider && h.slider->interactable) {
-    dragging_ = h.slider->game_object().id();
+    const eng::ObjectId o = h.slider->game_object().id();
+    if (held_by_other(o)) return;
+    held_.push_back({id, {}, o});
     drag_to(*h.slider, x);
   }
 }
 
-void UiLayer::pointer_move(eng::World& w, float x, float y) {
-  pointer_hover(x, y);
-  if (!dragging_.valid()) return;
-  eng::GameObject* o = w.get(dragging_);
-  eng::Slider* s = o ? o->get_component<eng::Slider>() : nullptr;
-  if (!s) {
-    dragging_ = {};
+void UiLayer::pointer_move(eng::World& w, float x, float y, PointerId id) {
+  if (id == kMouse) pointer_hover(x, y);
+  if (stick_held_ && stick_by_ == id) {
+    stick_x_ = x;
+    stick_y_ = y;
     return;
   }
-  drag_to(*s, x);
+  for (auto it = held_.begin(); it != held_.end(); ++it) {
+    if (it->id != id || !it->slider.valid()) continue;
+    eng::GameObject* o = w.get(it->slider);
+    eng::Slider* s = o ? o->get_component<eng::Slider>() : nullptr;
+    if (!s) {
+      held_.erase(it);
+      return;
+    }
+    drag_to(*s, x);
+    return;
+  }
 }
 
-void UiLayer::pointer_up(eng::World& w, float x, float y) {
-  dragging_ = {};
-  if (!pressed_.valid()) return;
-  eng::GameObject* o = w.get(pressed_);
-  pressed_ = {};
+void UiLayer::pointer_up(eng::World& w, float x, float y, PointerId id) {
+  if (stick_held_ && stick_by_ == id) {
+    stick_held_ = false;
+    return;
+  }
+  auto it = std::find_if(held_.begin(), held_.end(), [&](const Held& hd) { return hd.id == id; });
+  if (it == held_.end()) return;
+  const eng::ObjectId pressed = it->button;
+  held_.erase(it);
+  if (!pressed.valid()) return;
+  eng::GameObject* o = w.get(pressed);
   eng::Button* b = o ? o->get_component<eng::Button>() : nullptr;
   if (!b) return;
   b->release();
@@ -208,6 +285,15 @@ void UiLayer::pointer_up(eng::World& w, float x, float y) {
   // covered the button, so look again.
   refresh(w, width_, height_);
   if (hit_test(x, y).button == b) b->click();
+}
+
+void UiLayer::cancel_pointers(eng::World& w) {
+  stick_held_ = false;
+  for (const Held& hd : held_) {
+    eng::GameObject* o = hd.button.valid() ? w.get(hd.button) : nullptr;
+    if (eng::Button* b = o ? o->get_component<eng::Button>() : nullptr) b->release();
+  }
+  held_.clear();
 }
 
 bool UiLayer::click_button(eng::World& w, eng::GameObject& target, std::string& error) {
@@ -240,13 +326,32 @@ bool UiLayer::click_button(eng::World& w, eng::GameObject& target, std::string& 
                         h.widget ? h.widget->obj->path() : std::string("nothing"));
     return false;
   }
-  pointer_down(w, cx, cy);
-  pointer_up(w, cx, cy);
+  // A pointer of its own, so that a mouse button held meanwhile is left alone.
+  constexpr PointerId kScript = kMouse + 1;
+  pointer_down(w, cx, cy, kScript);
+  pointer_up(w, cx, cy, kScript);
   return true;
 }
 
 void UiLayer::draw_widget(ImDrawList& dl, const UiWidget& wd, const Hit& hover, long frame) {
   const eng::ScreenRect& r = wd.rect;
+  const bool pad = stick_pad_.valid() && wd.obj->id() == stick_pad_;
+  const bool knob = stick_knob_.valid() && wd.obj->id() == stick_knob_;
+  if ((pad || knob) && wd.image && !wd.button && !wd.slider) {
+    // The stick's parts are round; the knob sits under the finger while it is held.
+    const glm::vec2 off = knob ? knob_offset() : glm::vec2{0, 0};
+    const ImVec2 c(r.x + r.w * 0.5f + off.x, r.y + r.h * 0.5f + off.y);
+    const float radius = std::min(r.w, r.h) * 0.5f;
+    eng::Color col = wd.image->color;
+    if (knob && stick_held_) col.a = std::min(1.0f, col.a + 0.25f);  // held: a little more solid
+    if (radius > 0 && col.a > 0) {
+      const int segments = std::clamp(static_cast<int>(radius * 0.6f), 24, 96);
+      dl.AddCircleFilled(c, radius, to_u32(col), segments);
+      if (knob) dl.AddCircle(c, radius, IM_COL32(0, 0, 0, 50), segments, 1.5f);
+    }
+    if (wd.text) text_.draw(dl, *wd.text, r, height_ / eng::kReferenceHeight, frame);
+    return;
+  }
   if (wd.image) {
     eng::Color c = wd.image->color;
     // The button's own image shows its state the usual way: a little darker under

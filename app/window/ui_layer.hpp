@@ -16,8 +16,20 @@
 // A slider with a child named "Fill" that has an image draws that image as its
 // fill, stretched from the left edge to the slider's value (the child's own fill
 // amount is not used); without one the slider draws a bar of its own.
+//
+// One object may be made a stick (set_stick): a press that lands on it, or on
+// anything inside it that is no button or slider, holds the stick until that pointer
+// is lifted and presses nothing else. While held, the pointer's place relative to the
+// pad's centre is the stick's direction (stick_vector). The pad is drawn as a disc
+// in its rect, the knob as a disc that follows the pointer out to the pad's radius.
+//
+// Pointers are told apart by an id: the mouse is kMouse, each finger its own, so a
+// thumb can hold the stick while another taps a button.
 #include <imgui.h>
 
+#include <cstdint>
+#include <glm/vec2.hpp>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -42,8 +54,19 @@ struct UiWidget {
   bool catches() const { return image || raw || slider || button; }
 };
 
+using PointerId = int64_t;
+inline constexpr PointerId kMouse = std::numeric_limits<PointerId>::min();
+
 class UiLayer {
  public:
+  // Inside this share of the pad's radius the stick gives no direction.
+  static constexpr float kStickDeadZone = 0.15f;
+  // The stick's direction for a pointer at (x, y) on a pad whose rect (y down) is
+  // `pad`: x to the right, y up the screen, measured from the pad's centre in units of
+  // its radius (half its smaller side); zero inside the dead zone, then growing from
+  // zero to length 1 at the radius and staying 1 beyond it.
+  static glm::vec2 stick_vector(const eng::ScreenRect& pad, float x, float y);
+
   // The fonts go into ImGui's atlas: call after ImGui is created, before its first frame.
   void load_fonts(const std::string& ttf_path, std::string& warning);
 
@@ -54,11 +77,24 @@ class UiLayer {
   void draw(ImDrawList& dl, long frame);
   const std::vector<UiWidget>& widgets() const { return widgets_; }
 
-  // The pointer, in window points (y down).
-  void pointer_down(eng::World& w, float x, float y);
-  void pointer_move(eng::World& w, float x, float y);
-  void pointer_up(eng::World& w, float x, float y);
+  // The pointers, in window points (y down).
+  void pointer_down(eng::World& w, float x, float y, PointerId id = kMouse);
+  void pointer_move(eng::World& w, float x, float y, PointerId id = kMouse);
+  void pointer_up(eng::World& w, float x, float y, PointerId id = kMouse);
   void pointer_hover(float x, float y) { hover_x_ = x, hover_y_ = y; }
+  // Lets go of everything held (the window lost the pointer): buttons are released
+  // without a click, the stick is let go.
+  void cancel_pointers(eng::World& w);
+
+  // The pad that works as a stick and the knob drawn on it (either may be null). Call
+  // before refresh; a stick held when its pad changes, is hidden or goes is let go.
+  void set_stick(eng::GameObject* pad, eng::GameObject* knob);
+  bool stick_held() const { return stick_held_; }
+  // The held stick's direction (stick_vector), zero when it is not held.
+  glm::vec2 stick() const;
+  // Where the knob is drawn from the pad's centre, in window points (y down): under
+  // the pointer, kept within the pad's radius; zero when the stick is not held.
+  glm::vec2 knob_offset() const;
 
   // The script's `click TARGET`: a press and a release at the centre of the button's
   // rect, through the same hit test as the mouse. Fails, saying why, when the button
@@ -79,8 +115,15 @@ class UiLayer {
     eng::GameObject* obj;
     int group;
   };
+  // A pointer down on a button or slider.
+  struct Held {
+    PointerId id;
+    eng::ObjectId button;
+    eng::ObjectId slider;
+  };
   Hit hit_test(float x, float y) const;
   void drag_to(eng::Slider& s, float x);
+  bool on_stick(const Hit& h) const;
   void draw_widget(ImDrawList& dl, const UiWidget& wd, const Hit& hover, long frame);
 
   TextPainter text_;
@@ -89,8 +132,12 @@ class UiLayer {
   std::vector<Visit> stack_;
   float width_ = 0, height_ = 0;
   float hover_x_ = -1, hover_y_ = -1;
-  eng::ObjectId pressed_;   // the object of the button under a held pointer
-  eng::ObjectId dragging_;  // the object of the slider being dragged
+  std::vector<Held> held_;
+  eng::ObjectId stick_pad_, stick_knob_;
+  eng::ScreenRect stick_rect_;  // the pad's rect at the last refresh
+  bool stick_held_ = false;
+  PointerId stick_by_ = kMouse;
+  float stick_x_ = 0, stick_y_ = 0;  // where the pointer holding it is
 };
 
 }  // namespace app::window

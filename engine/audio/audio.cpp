@@ -203,8 +203,19 @@ float global_volume(const World& w) {
 
 std::vector<PlayingSound> playing_sounds(World& w) {
   std::vector<PlayingSound> out;
+  playing_sounds(w, out);
+  return out;
+}
+
+void playing_sounds(World& w, std::vector<PlayingSound>& out) {
   auto* st = w.find_module<AudioState>();
-  if (!st) return out;
+  if (!st) {
+    out.clear();
+    return;
+  }
+  // Assigned into the items already there, not cleared and rebuilt, so that their
+  // clip names keep their buffers.
+  size_t n = 0;
   const double now = w.clock().real_time();
   auto& voices = st->voices;
   size_t keep = 0;
@@ -216,7 +227,8 @@ std::vector<PlayingSound> playing_sounds(World& w) {
     if (alive && v.one_shot) alive = now - v.started + kTimeEpsilon < v.duration;
     if (alive && !v.one_shot) alive = src->is_playing();
     if (!alive) continue;
-    PlayingSound p;
+    if (n == out.size()) out.emplace_back();
+    PlayingSound& p = out[n++];
     p.source = src;
     p.clip = v.clip;
     p.data = AudioLibrary::instance().find(v.clip);
@@ -224,12 +236,11 @@ std::vector<PlayingSound> playing_sounds(World& w) {
     p.loop = !v.one_shot && src->loop;
     p.one_shot = v.one_shot;
     p.started = v.started;
-    out.push_back(std::move(p));
     if (keep != i) voices[keep] = std::move(v);
     ++keep;
   }
   voices.resize(keep);
-  return out;
+  out.resize(n);
 }
 
 }  // namespace eng

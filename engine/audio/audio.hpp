@@ -141,5 +141,9 @@ struct PlayingSound {
 // What sounds now, in the order it was started. Drops what has ended; cheap when
 // little plays (the voices are kept in a list of their own, not found by a walk).
 std::vector<PlayingSound> playing_sounds(World& w);
+// The same written over `out`, for a caller that asks every frame: the items already
+// in the list are reused, so once it has grown to what plays at once it allocates
+// nothing (nor for clip names that fit the items' strings).
+void playing_sounds(World& w, std::vector<PlayingSound>& out);
 
 }  // namespace eng

@@ -2,10 +2,15 @@
 # `expecting play` without a screen: SDL's offscreen driver with Mesa's software
 # OpenGL (or a virtual X server where offscreen has no GL), no sound device.
 # Checks the boot chain's screenshots, clicks that go through the UI's hit test,
-# a covered button failing its script line, and that nothing is left in the
-# working directory.
+# a covered button failing its script line, level 0 played to its end through the
+# menu and the HUD as a person would (its HUD and its completion panel looked at),
+# and that nothing is left in the working directory.
 #   play_test.sh EXPECTING PNG_PROBE CONTENT_DIR [DOCS_DIR]
-# With DOCS_DIR the splash and menu screenshots are copied there as well.
+# With DOCS_DIR the screenshots of the splash, the menu, level 0's HUD and its
+# completion panel are copied there as well.
+#
+# Level 0 takes most of a minute of real time (the game runs on the clock), so it
+# plays in the background while the shorter runs go one after the other.
 set -u
 exe=$(realpath "$1") probe=$(realpath "$2") content=$(realpath "$3") docs=${4:+$(realpath -m "$4")}
 work=$(mktemp -d)
@@ -32,7 +37,7 @@ else
   exit 77
 fi
 
-# A screenshot is WIDTH x HEIGHT and shows more than one colour.
+# A screenshot is WIDTH x HEIGHT and shows more than a few colours.
 expect_png() {
   local file=$1 w=$2 h=$3
   if [[ ! -s $file ]]; then
@@ -43,8 +48,65 @@ expect_png() {
   got=$("$probe" "$file") || { fail "$file is not a PNG"; return; }
   read -r gw gh colours <<<"$got"
   [[ $gw == "$w" && $gh == "$h" ]] || fail "$file is ${gw}x${gh}, not ${w}x${h}"
-  ((colours > 2)) || fail "$file has $colours colours: a blank screen"
+  ((colours > 8)) || fail "$file has $colours colours: a blank screen"
 }
+
+# Most of the region X Y W H (from the top left) of a screenshot is the colour
+# RRGGBB, each channel within TOLERANCE: what that part of the screen shows.
+expect_colour() {
+  local file=$1 what=$2 x=$3 y=$4 w=$5 h=$6 rgb=$7 tol=$8
+  [[ -s $file ]] || return  # already reported
+  local got share
+  got=$("$probe" "$file" "$x" "$y" "$w" "$h" "$rgb" "$tol") || { fail "$file is not a PNG"; return; }
+  read -r _ _ _ share <<<"$got"
+  ((share >= 90)) || fail "$file: $what is not there (${share}% of ${w}x${h} at $x,$y is #$rgb)"
+}
+
+# 0. Level 0 from the menu, in the background: through the menu's buttons, the
+# cut scene skipped, walking to each lit zone and pressing what the HUD shows, as
+# the built-in player does. Every press goes through the screen, so a panel left
+# over a button fails the run. Waits count 60 frames a second: a slower machine
+# only makes them longer, which just presses later. Screenshots are taken at the
+# comment lines that name them, once every line before has run.
+level_pid=
+if [[ -f $content/scenes/Menu.json && -f $content/scenes/Gameplay.json ]]; then
+  cat >"$work/level0.txt" <<'SCRIPT'
+wait 0.3
+click @Main_Menu.Play
+click @Main_Menu.CareerMode
+click @Main_Menu.SelelctLevel(0)
+wait 12                             # loading: the menu's panel for 1 s, then 10 s
+click @Game_Play.SkipOk
+walk PlayerHandler.TriggerPoint1
+wait 0.5
+# screenshot hud: the three tasks, the walking pad and the action button, the mother in view
+click Game_Play.ActionPerformButton
+wait 2.5                            # a fade, then the wash room after 2 s
+down PlayerHandler.BurshButton
+wait 3                              # the button goes once the bar is full, after 2.5 s
+walk PlayerHandler.TriggerPoint2
+wait 0.3
+click Game_Play.ActionPerformButton
+wait 7.3                            # the children wake; the next zone lights after 7 s
+walk PlayerHandler.TriggerPoint3
+wait 0.3
+click Game_Play.ActionPerformButton
+wait 2.3                            # the kitchen after 2 s
+click PlayerHandler.BakingButton
+wait 6.3                            # cooking: back on her feet after 6 s
+walk PlayerHandler.TriggerPoint4
+wait 1.5                            # the fade of her return covers the screen for 2 s
+click Game_Play.ActionPerformButton
+wait 4.3                            # the tray on the table after 2 s, the end 2 s later
+# screenshot complete
+SCRIPT
+  shot_at() { grep -n "^# screenshot $1\b" "$work/level0.txt" | cut -d: -f1; }
+  play --data-dir "$work/level0" --scene Menu --set Accept=1 --script "$work/level0.txt" --quit-after-script \
+    --seconds 150 --screenshot "line:$(shot_at hud):$work/level0-hud.png" \
+    --screenshot "line:$(shot_at complete):$work/level0-complete.png" --trace "$work/level0.trace" \
+    >"$work/level0.log" 2>&1 &
+  level_pid=$!
+fi
 
 # 1. The boot chain: the splash, then (once there is one) the main menu, the
 # privacy gate passed before.
@@ -101,6 +163,34 @@ SCRIPT
   [[ $status == 1 ]] || fail "a covered click exited $status, not 1"
   grep -q 'line 5: /Canvas/LevelPanel/Levels/Level4 is covered at its centre .* by /Canvas/LevelPanel/Levels/Level4/Lock' \
     "$work/covered.log" || fail "no clear error for the covered click: $(cat "$work/covered.log")"
+fi
+
+# 0, continued: level 0's run, its HUD and its completion panel (colours from
+# Gameplay.json: the action button, the task list's tick boxes, the completion
+# box and its NEXT button).
+if [[ -n $level_pid ]]; then
+  wait "$level_pid"
+  status=$?
+  [[ $status == 0 ]] || fail "level 0 run exited $status ($(tail -3 "$work/level0.log"))"
+  expect_png "$work/level0-hud.png" 1280 720
+  expect_colour "$work/level0-hud.png" "the action button" 1090 682 168 18 e91e63 24
+  for y in 44 110 176; do
+    expect_colour "$work/level0-hud.png" "an empty tick box" 38 "$y" 24 24 d0d0d0 30
+  done
+  tasks=$(grep -c '"e":"text","obj":"/Canvas/TaskPanel/Task[012]/Label".*"v":"[^"]' "$work/level0.trace")
+  [[ $tasks == 3 ]] || fail "level 0 set $tasks task lines, not 3"
+  expect_png "$work/level0-complete.png" 1280 720
+  expect_colour "$work/level0-complete.png" "the completion box" 300 180 60 70 2b3a55 12
+  expect_colour "$work/level0-complete.png" "the NEXT button" 770 440 30 20 27ae60 8
+  grep -q '"e":"active","obj":"/Canvas/CompletePenal".*"v":true' "$work/level0.trace" ||
+    fail "level 0 did not show its completion panel"
+  grep -q '"e":"pref","op":"set","key":"Coins","type":"int","v":250' "$work/level0.trace" ||
+    fail "level 0 did not pay its 250 coins"
+  grep -q '"e":"quit"' "$work/level0.trace" || fail "the level 0 run did not quit at the script's end"
+  if [[ -n $docs ]]; then
+    [[ -f $work/level0-hud.png ]] && cp "$work/level0-hud.png" "$docs/screenshot-level0.png"
+    [[ -f $work/level0-complete.png ]] && cp "$work/level0-complete.png" "$docs/screenshot-complete.png"
+  fi
 fi
 
 # 4. ImGui keeps no imgui.ini (nor anything else) in the working directory.

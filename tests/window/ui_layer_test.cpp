@@ -1,14 +1,17 @@
 // The window's widget layer without a window: which widget the pointer hits, in
 // what order canvases and children are stacked, and what a tap does to a button
-// or a slider; and the synthesizer's envelope and rests. Worlds are built by hand.
+// or a slider, and what the on-screen stick makes of a drag; the synthesizer's
+// envelope and rests, and the sounds it is fed. Worlds are built by hand.
 #include "app/window/ui_layer.hpp"
 
 #include <gtest/gtest.h>
 
+#include <glm/vec2.hpp>
 #include <string>
 #include <vector>
 
 #include "app/window/mixer.hpp"
+#include "engine/audio/audio.hpp"
 #include "engine/core/world.hpp"
 #include "engine/ui/rect.hpp"
 #include "engine/ui/widgets.hpp"
@@ -152,6 +155,146 @@ TEST_F(UiLayerTest, DraggingASliderSetsItsValueFromThePointer) {
   ui.pointer_down(w, 440, 360);
   ui.pointer_up(w, 440, 360);
   EXPECT_EQ(s.value(), 10.0f);
+}
+
+TEST(UiStick, DirectionFromThePadsCentre) {
+  // A 240 x 200 pad: its radius is 100, its centre (220, 500), y down on the screen.
+  const ScreenRect pad{100, 400, 240, 200};
+  const float ramp = (0.5f - UiLayer::kStickDeadZone) / (1 - UiLayer::kStickDeadZone);
+  struct Case {
+    float x, y;
+    glm::vec2 want;
+  } cases[] = {
+      {220, 500, {0, 0}},                                 // the centre
+      {232, 500, {0, 0}},                                 // inside the dead zone
+      {220, 400, {0, 1}},                                 // up the screen at the radius: straight ahead
+      {220, 450, {0, ramp}},                              // half way: rescaled past the dead zone
+      {170, 500, {-ramp, 0}},                             // half way to the left
+      {900, 500, {1, 0}},                                 // far past the edge: a full throw, no more
+      {220 + 70.71f, 500 + 70.71f, {0.7071f, -0.7071f}},  // down and right at the radius
+  };
+  for (const Case& c : cases) {
+    const glm::vec2 got = UiLayer::stick_vector(pad, c.x, c.y);
+    EXPECT_NEAR(got.x, c.want.x, 1e-3f) << c.x << ", " << c.y;
+    EXPECT_NEAR(got.y, c.want.y, 1e-3f) << c.x << ", " << c.y;
+  }
+  EXPECT_EQ(UiLayer::stick_vector({10, 10, 0, 50}, 10, 0), glm::vec2(0, 0));  // a pad with no size
+}
+
+TEST_F(UiLayerTest, StickTakesThePressAndFollowsThePointerUntilLifted) {
+  GameObject& c = canvas(w, "Canvas", 0);
+  // A button drawn under the pad's upper part and reaching out above it.
+  Button& under = t.button(w, &c, "Under", 220, 420);
+  auto& pad = w.create_object("Pad", &c);
+  place(pad, 220, 520, 240, 240);  // centre (220, 520), radius 120
+  pad.add_component<Image>();
+  auto& knob = w.create_object("Knob", &pad);
+  place(knob, 220, 520, 100, 100);
+  knob.add_component<Image>();
+  Button& action = t.button(w, &c, "Action", 1100, 600);
+  ui.set_stick(&pad, &knob);
+  ui.refresh(w, kW, kH);
+
+  ui.pointer_down(w, 220, 460);  // on the pad, above its centre, over the button
+  EXPECT_TRUE(ui.stick_held());
+  EXPECT_FALSE(under.pressed());
+  const float ramp = (0.5f - UiLayer::kStickDeadZone) / (1 - UiLayer::kStickDeadZone);
+  EXPECT_NEAR(ui.stick().y, ramp, 1e-4f);
+  EXPECT_EQ(ui.knob_offset(), glm::vec2(0, -60));
+
+  // Dragged out of the pad and over the button: still the stick, at a full throw,
+  // the knob held at the pad's edge.
+  ui.pointer_move(w, 220 + 300, 520);
+  EXPECT_NEAR(ui.stick().x, 1, 1e-4f);
+  EXPECT_EQ(ui.knob_offset(), glm::vec2(120, 0));
+  ui.pointer_move(w, 220, 390);
+  EXPECT_FALSE(under.pressed());
+
+  // Another finger taps a button meanwhile; the stick stays with the first.
+  ui.pointer_down(w, 1100, 600, 7);
+  EXPECT_TRUE(action.pressed());
+  ui.pointer_down(w, 220, 520, 8);  // a second finger on the held pad changes nothing
+  ui.pointer_move(w, 220, 520, 8);
+  ui.pointer_up(w, 1100, 600, 7);
+  EXPECT_EQ(t.log, std::vector<std::string>{"click Action"});
+  EXPECT_NEAR(ui.stick().y, 1, 1e-4f);
+
+  ui.pointer_up(w, 220, 390);  // lifted over the button: no click, the stick stops
+  EXPECT_FALSE(ui.stick_held());
+  EXPECT_EQ(ui.stick(), glm::vec2(0, 0));
+  EXPECT_EQ(ui.knob_offset(), glm::vec2(0, 0));
+  EXPECT_EQ(t.log.size(), 1u);
+
+  // The button's part outside the pad still presses it; on the knob is on the pad.
+  ui.pointer_down(w, 220, 385);
+  ui.pointer_up(w, 220, 385);
+  EXPECT_EQ(t.log.back(), "click Under");
+  ui.pointer_down(w, 230, 520);
+  EXPECT_TRUE(ui.stick_held());
+  EXPECT_EQ(ui.stick(), glm::vec2(0, 0));  // inside the dead zone
+  ui.pointer_move(w, 100, 520);
+  EXPECT_NEAR(ui.stick().x, -1, 1e-4f);
+
+  // The pad hidden under the finger lets the stick go, and stays let go.
+  pad.set_active(false);
+  ui.refresh(w, kW, kH);
+  EXPECT_FALSE(ui.stick_held());
+  pad.set_active(true);
+  ui.refresh(w, kW, kH);
+  ui.pointer_move(w, 100, 520);
+  EXPECT_EQ(ui.stick(), glm::vec2(0, 0));
+
+  // No stick set: the pad is an image like any other and swallows the press.
+  ui.set_stick(nullptr, nullptr);
+  ui.pointer_down(w, 220, 460);
+  EXPECT_FALSE(ui.stick_held());
+  EXPECT_FALSE(under.pressed());
+  ui.pointer_up(w, 220, 460);
+}
+
+TEST_F(UiLayerTest, CancelledPointersReleaseWithoutAClick) {
+  GameObject& c = canvas(w, "Canvas", 0);
+  Button& a = t.button(w, &c, "A", 300, 300);
+  ui.refresh(w, kW, kH);
+  ui.pointer_down(w, 300, 300, 3);
+  EXPECT_TRUE(a.pressed());
+  ui.cancel_pointers(w);
+  EXPECT_FALSE(a.pressed());
+  ui.pointer_up(w, 300, 300, 3);
+  EXPECT_TRUE(t.log.empty());
+}
+
+TEST(MixerFeed, PlayingSoundsRefillTheCallersList) {
+  // The mixer asks every frame: the list it keeps is written over, its items and
+  // their (here too long for a string's own buffer) clip names reused.
+  AudioLibrary::instance().add({"ALongBackgroundMusicClipName", 8.0});
+  AudioLibrary::instance().add({"MixerFeedTick", 0.5});
+  World w;
+  auto& music = w.create_object("Music").add_component<AudioSource>();
+  music.set_clip("ALongBackgroundMusicClipName");
+  music.loop = true;
+  music.play();
+  auto& sfx = w.create_object("Sfx").add_component<AudioSource>();
+  std::vector<PlayingSound> now;
+  now.reserve(4);
+  playing_sounds(w, now);
+  ASSERT_EQ(now.size(), 1u);
+  const PlayingSound* items = now.data();
+  const char* name = now[0].clip.data();
+  sfx.play_one_shot("MixerFeedTick", 0.5f);
+  playing_sounds(w, now);
+  ASSERT_EQ(now.size(), 2u);
+  EXPECT_EQ(now[1].clip, "MixerFeedTick");
+  EXPECT_FLOAT_EQ(now[1].gain, 0.5f);
+  EXPECT_EQ(now.data(), items);
+  EXPECT_EQ(now[0].clip.data(), name);
+  EXPECT_EQ(now[0].clip, "ALongBackgroundMusicClipName");
+  EXPECT_EQ(playing_sounds(w).size(), 2u);  // the list-returning form agrees
+  music.stop();
+  playing_sounds(w, now);
+  ASSERT_EQ(now.size(), 1u);
+  EXPECT_EQ(now[0].clip, "MixerFeedTick");
+  EXPECT_EQ(now[0].source, &sfx);
 }
 
 TEST(MixerSample, StepsRestsAndEnvelope) {
