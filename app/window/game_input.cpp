@@ -14,9 +14,9 @@ namespace app::window {
 
 namespace {
 
-eng::Button* button_at(eng::World& w, const char* spec) {
+eng::Button* button_at(eng::World& w, const char* target) {
   std::string err;
-  eng::GameObject* o = resolve_target(w, spec, err);  // no HUD in this scene: nothing to press
+  eng::GameObject* o = resolve_target(w, target, err);  // no HUD in this scene: nothing to press
   if (!o || !o->active_in_hierarchy()) return nullptr;
   return o->get_component<eng::Button>();
 }

@@ -26,6 +26,8 @@
 #include <imgui_impl_sdl.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <string_view>
 #include <charconv>
 #include <chrono>
 #include <climits>
@@ -253,6 +255,17 @@ int play_command(const PlayOptions& o) {
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER) != 0 &&
       SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     fmt::print(stderr, "play: cannot open a window: {}\n", SDL_GetError());
+    return 2;
+  }
+  // With no display SDL falls back to a driver that shows nothing. A game nobody can
+  // see or stop would run for ever, so that needs asking for: SDL_VIDEODRIVER set, or
+  // a run that ends by itself.
+  if (const char* driver = SDL_GetCurrentVideoDriver();
+      driver && (std::string_view(driver) == "offscreen" || std::string_view(driver) == "dummy") &&
+      !std::getenv("SDL_VIDEODRIVER") && !o.seconds && !o.quit_after_script) {
+    fmt::print(stderr,
+               "play: there is no display to show a window on (set SDL_VIDEODRIVER=offscreen and give --seconds to "
+               "run without one, or use `expecting run`)\n");
     return 2;
   }
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);

@@ -598,12 +598,15 @@ TEST(HudControls, ActionButtonRunsTheMissionActionThenClicks) {
   EXPECT_FALSE(s.active("/Canvas/ActionPerformButton"));
 }
 
-TEST(HudControls, AdTimerPanelShowsAndStays) {
+// The script only shows the notice; the scene's own timer on it hides it again.
+TEST(HudControls, AdTimerPanelShowsAndTheSceneHidesIt) {
   Session s({.level = 0});
   EXPECT_FALSE(s.active("/Canvas/AdTimerPenal"));
   Game_Play::Game->ADTimerPenal();
-  s.seconds(5);
+  s.seconds(2.5);
   EXPECT_TRUE(s.active("/Canvas/AdTimerPenal"));
+  s.seconds(1);
+  EXPECT_FALSE(s.active("/Canvas/AdTimerPenal"));
 }
 
 }  // namespace
