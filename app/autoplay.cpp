@@ -143,18 +143,17 @@ int autoplay_command(const AutoplayOptions& o) {
   } else {
     data = *o.data_dir;
   }
-  std::FILE* trace_file = nullptr;
-  if (!o.trace.empty()) trace_file = o.trace == "-" ? stdout : std::fopen(o.trace.c_str(), "wb");
+  TraceOutput trace_out;
+  if (!trace_out.open(o.trace)) return 2;
   int status = 0;
   {
-    std::unique_ptr<TraceWriter> trace;
-    if (trace_file) trace = std::make_unique<TraceWriter>(trace_file);
+    TraceWriter* trace = trace_out.writer();
     auto session = open_session(o.content_dir, data, o.config);
     if (!session || !boot(*session, "")) {
       status = 2;
     } else {
       World& w = *session->world;
-      w.set_trace(trace.get());
+      w.set_trace(trace);
       ScriptPlayer player(w, {}, o.fps);
       Bot bot(w, o);
       const double dt = 1.0 / o.fps;
@@ -198,9 +197,7 @@ int autoplay_command(const AutoplayOptions& o) {
                    w.clock().frame(), session->prefs->get_int("Coins"), session->prefs->get_int("Unlock"));
       }
     }
-    if (trace) trace->flush();
   }
-  if (trace_file && trace_file != stdout) std::fclose(trace_file);
   if (temp) std::filesystem::remove_all(data);
   return status;
 }

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 
 #include "engine/content/jsonc.hpp"
@@ -102,6 +103,45 @@ bool boot(Session& s, const std::string& scene) {
   }
   s.content->build_keep_alive(*s.world);
   return s.world->load_scene_now(scene, &err);
+}
+
+std::optional<std::vector<ScriptLine>> read_script(const std::string& path, int& status) {
+  std::ostringstream ss;
+  if (path == "-") {
+    ss << std::cin.rdbuf();
+  } else {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+      fmt::print(stderr, "{}: cannot read the input script\n", path);
+      status = 2;
+      return std::nullopt;
+    }
+    ss << in.rdbuf();
+  }
+  std::vector<std::string> errors;
+  std::vector<ScriptLine> lines = parse_script(ss.str(), errors);
+  if (!errors.empty()) {
+    for (const auto& e : errors) fmt::print(stderr, "{}: {}\n", path == "-" ? "<stdin>" : path, e);
+    status = 1;
+    return std::nullopt;
+  }
+  return lines;
+}
+
+bool TraceOutput::open(const std::string& path) {
+  if (path.empty()) return true;
+  file_ = path == "-" ? stdout : std::fopen(path.c_str(), "wb");
+  if (!file_) {
+    fmt::print(stderr, "{}: cannot write the trace\n", path);
+    return false;
+  }
+  writer_ = std::make_unique<eng::TraceWriter>(file_);
+  return true;
+}
+
+TraceOutput::~TraceOutput() {
+  writer_.reset();  // flushes
+  if (file_ && file_ != stdout) std::fclose(file_);
 }
 
 bool apply_set(const std::string& kv, std::string& error) {

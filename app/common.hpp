@@ -9,7 +9,9 @@
 
 #include "engine/content/library.hpp"
 #include "engine/core/world.hpp"
+#include "app/harness.hpp"
 #include "engine/prefs/pref_store.hpp"
+#include "engine/trace/trace.hpp"
 
 namespace app {
 
@@ -40,6 +42,24 @@ std::unique_ptr<Session> open_session(const std::filesystem::path& content_dir, 
                                       const std::optional<std::filesystem::path>& config_file);
 // Starts the boot scene, or `scene` with the boot chain's surviving objects first.
 bool boot(Session& s, const std::string& scene);
+
+// --script FILE ('-' is standard input): the parsed lines, or nullopt with the exit
+// status (2 when the file cannot be read, 1 for a bad line, each named on stderr).
+std::optional<std::vector<ScriptLine>> read_script(const std::string& path, int& status);
+
+// --trace FILE ('-' is standard output): the file and its writer, closed in order.
+class TraceOutput {
+ public:
+  // False (with the reason on stderr) when the file cannot be written; an empty path
+  // opens nothing and traces nothing.
+  bool open(const std::string& path);
+  eng::TraceWriter* writer() const { return writer_.get(); }
+  ~TraceOutput();
+
+ private:
+  std::FILE* file_ = nullptr;
+  std::unique_ptr<eng::TraceWriter> writer_;
+};
 
 // "--set KEY=VALUE": an integer, or a float when VALUE has a decimal point.
 bool apply_set(const std::string& kv, std::string& error);

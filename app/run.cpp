@@ -4,32 +4,10 @@
 
 #include <fmt/format.h>
 
-#include <cstdio>
-#include <fstream>
-#include <iostream>
-#include <sstream>
-
 #include "app/common.hpp"
 #include "app/harness.hpp"
 
 namespace app {
-
-namespace {
-bool read_all(const std::string& path, std::string& out) {
-  if (path == "-") {
-    std::ostringstream ss;
-    ss << std::cin.rdbuf();
-    out = ss.str();
-    return true;
-  }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  out = ss.str();
-  return true;
-}
-}  // namespace
 
 int run_command(const RunOptions& o) {
   if (o.fps <= 0 || o.fps > 1000) {
@@ -37,45 +15,24 @@ int run_command(const RunOptions& o) {
     return 2;
   }
   std::vector<ScriptLine> lines;
-  bool have_script = !o.script.empty();
+  const bool have_script = !o.script.empty();
   if (have_script) {
-    std::string text;
-    if (!read_all(o.script, text)) {
-      fmt::print(stderr, "{}: cannot read the input script\n", o.script);
-      return 2;
-    }
-    std::vector<std::string> errors;
-    lines = parse_script(text, errors);
-    if (!errors.empty()) {
-      for (const auto& e : errors) fmt::print(stderr, "{}: {}\n", o.script == "-" ? "<stdin>" : o.script, e);
-      return 1;
-    }
+    int status = 0;
+    auto read = read_script(o.script, status);
+    if (!read) return status;
+    lines = std::move(*read);
   }
-
-  std::FILE* trace_file = nullptr;
-  bool own_trace_file = false;
-  if (!o.trace.empty()) {
-    if (o.trace == "-") {
-      trace_file = stdout;
-    } else {
-      trace_file = std::fopen(o.trace.c_str(), "wb");
-      if (!trace_file) {
-        fmt::print(stderr, "{}: cannot write the trace\n", o.trace);
-        return 2;
-      }
-      own_trace_file = true;
-    }
-  }
+  TraceOutput trace_out;
+  if (!trace_out.open(o.trace)) return 2;
   int status = 0;
   {
-    std::unique_ptr<eng::TraceWriter> trace;
-    if (trace_file) trace = std::make_unique<eng::TraceWriter>(trace_file);
+    eng::TraceWriter* trace = trace_out.writer();
     auto session = open_session(o.content_dir, o.data_dir, o.config);
     if (!session) {
       status = 2;
     } else {
       eng::World& w = *session->world;
-      w.set_trace(trace.get());
+      w.set_trace(trace);
       for (const auto& kv : o.sets) {
         std::string err;
         if (!apply_set(kv, err)) {
@@ -104,9 +61,7 @@ int run_command(const RunOptions& o) {
         w.persist_prefs();
       }
     }
-    if (trace) trace->flush();
   }
-  if (own_trace_file) std::fclose(trace_file);
   return status;
 }
 

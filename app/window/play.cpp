@@ -31,10 +31,7 @@
 #include <charconv>
 #include <chrono>
 #include <climits>
-#include <fstream>
-#include <iostream>
 #include <memory>
-#include <sstream>
 #include <thread>
 
 #include "app/common.hpp"
@@ -86,19 +83,6 @@ bool parse_shot(const std::string& s, Shot& out) {
   auto r = std::from_chars(s.data(), s.data() + colon, v);
   if (r.ec != std::errc() || r.ptr != s.data() + colon || !(v >= 0)) return false;
   out = {v, 0, s.substr(colon + 1)};
-  return true;
-}
-
-bool read_text(const std::string& path, std::string& out) {
-  std::ostringstream ss;
-  if (path == "-") {
-    ss << std::cin.rdbuf();
-  } else {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    ss << in.rdbuf();
-  }
-  out = ss.str();
   return true;
 }
 
@@ -199,42 +183,20 @@ int play_command(const PlayOptions& o) {
 
   std::vector<ScriptLine> lines;
   const bool have_script = !o.script.empty();
-  const std::string script_name = o.script == "-" ? "<stdin>" : o.script;
   if (have_script) {
-    std::string text;
-    if (!read_text(o.script, text)) {
-      fmt::print(stderr, "{}: cannot read the input script\n", o.script);
-      return 2;
-    }
-    std::vector<std::string> errors;
-    lines = parse_script(text, errors);
-    if (!errors.empty()) {
-      for (const auto& e : errors) fmt::print(stderr, "{}: {}\n", script_name, e);
-      return 1;
-    }
+    int status = 0;
+    auto read = read_script(o.script, status);
+    if (!read) return status;
+    lines = std::move(*read);
   }
-
-  std::FILE* trace_file = nullptr;
-  if (!o.trace.empty()) {
-    trace_file = o.trace == "-" ? stdout : std::fopen(o.trace.c_str(), "wb");
-    if (!trace_file) {
-      fmt::print(stderr, "{}: cannot write the trace\n", o.trace);
-      return 2;
-    }
-  }
-  struct CloseTrace {
-    std::FILE* f;
-    ~CloseTrace() {
-      if (f && f != stdout) std::fclose(f);
-    }
-  } close_trace{trace_file};
-  std::unique_ptr<eng::TraceWriter> trace;
-  if (trace_file) trace = std::make_unique<eng::TraceWriter>(trace_file);
+  TraceOutput trace_out;
+  if (!trace_out.open(o.trace)) return 2;
+  eng::TraceWriter* trace = trace_out.writer();
 
   auto session = open_session(o.content_dir, o.data_dir, o.config);
   if (!session) return 2;
   eng::World& w = *session->world;
-  w.set_trace(trace.get());
+  w.set_trace(trace);
   for (const auto& kv : o.sets) {
     std::string err;
     if (!apply_set(kv, err)) {
@@ -368,7 +330,7 @@ int play_command(const PlayOptions& o) {
     if (player) {
       player->frame_start();
       if (player->failed()) {
-        fmt::print(stderr, "{}: {}\n", script_name, player->error());
+        fmt::print(stderr, "{}: {}\n", o.script == "-" ? "<stdin>" : o.script, player->error());
         status = 1;
         break;
       }
