@@ -110,7 +110,7 @@ fi
 
 # 1. The boot chain: the splash, then (once there is one) the main menu, the
 # privacy gate passed before.
-shots=(--screenshot "1.5:$work/splash.png")
+shots=(--screenshot "2.25:$work/splash.png")  # the bar shows from 2 s until the switch at 2.5 s
 seconds=3
 if [[ -f $content/scenes/Menu.json ]]; then
   shots+=(--screenshot "14:$work/menu.png")
