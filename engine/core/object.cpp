@@ -80,7 +80,10 @@ uint64_t Transform::version() const {
   return v;
 }
 
-void Transform::changed() { ++version_; }
+void Transform::changed() {
+  ++version_;
+  ++epoch_;
+}
 
 void Transform::set_world_pose_quiet(const glm::vec3& p, const glm::quat& q) {
   if (GameObject* par = owner_->parent()) {

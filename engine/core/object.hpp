@@ -67,6 +67,9 @@ class Transform {
   // Bumped on every change of this transform or an ancestor's; renderers and
   // physics compare it to skip work for what has not moved.
   uint64_t version() const;
+  // Bumped on every change of any transform: a system that finds it unchanged since
+  // its last look knows that nothing has moved and can skip its scan.
+  static uint64_t epoch() { return epoch_; }
 
  private:
   friend class GameObject;
@@ -77,6 +80,7 @@ class Transform {
   glm::quat local_rot_{1, 0, 0, 0};
   glm::vec3 local_scale_{1};
   uint64_t version_ = 1;
+  static inline uint64_t epoch_ = 1;
 };
 
 // ---------------------------------------------------------------------------

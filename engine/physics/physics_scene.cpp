@@ -133,6 +133,9 @@ Collider* PhysicsScene::collider_by_key(uint64_t key) const {
 // Objects moved by scripts since the last step (teleports, kinematic motion) are
 // pushed into the simulation; nothing is done for what has not moved.
 void PhysicsScene::sync_to_sim() {
+  // Bodies and colliders added since the last look have their pose already; what
+  // moves later bumps the epoch. So an unchanged epoch means nothing to push.
+  if (Transform::epoch() == synced_epoch_) return;
   for (auto& [key, b] : bodies_) {
     uint64_t v = b->game_object().transform().version();
     if (v == b->synced_version_) continue;
@@ -149,6 +152,7 @@ void PhysicsScene::sync_to_sim() {
       sim_.set_collider_pose(c->id_, pose_of(c->game_object()));
     }
   }
+  synced_epoch_ = Transform::epoch();
 }
 
 void PhysicsScene::step(double game_dt) {
@@ -163,6 +167,8 @@ void PhysicsScene::step(double game_dt) {
       b->synced_version_ = t.version();
     }
   }
+  // The simulation's own moves need no pushing back; only later ones do.
+  synced_epoch_ = Transform::epoch();
   deliver_events();
 }
 

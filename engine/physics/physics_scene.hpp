@@ -44,6 +44,7 @@ class PhysicsScene {
   phys::PhysicsWorld sim_;
   std::unordered_map<uint64_t, Collider*> colliders_;  // by component serial
   std::unordered_map<uint64_t, RigidBody*> bodies_;
+  uint64_t synced_epoch_ = 0;  // Transform::epoch() after the last sync
   std::set<std::pair<uint64_t, uint64_t>> touching_;  // (trigger, other) serials
   std::vector<phys::Event> events_;
 };
