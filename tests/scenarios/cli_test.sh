@@ -86,6 +86,12 @@ expect_status "an unknown scene" 2 $?
 "$bin" run --content "$content" --bogus-option 2>/dev/null
 expect_status "an unknown option" 2 $?
 
+# A platform configuration with a fault names its file and line.
+printf '{\n  "platform": "ios"\n}\n' >"$work/bad.json"
+"$bin" run --content "$content" --data-dir "$work/d6" --config "$work/bad.json" --seconds 0.1 2>"$work/e6c"
+expect_status "a bad configuration" 2 $?
+has "the configuration fault names file and line" "$work/e6c" "bad.json:2:"
+
 # 6. Starting in a later scene builds the surviving ad manager first.
 printf 'call LoadingManager.LoadScene "Gameplay"\nwait 12\n' >"$work/s7"
 "$bin" run --content "$content" --data-dir "$work/d7" --scene Menu --script "$work/s7" --trace "$work/t7" 2>"$work/e7"
