@@ -351,30 +351,14 @@ void ContentLibrary::Builder::attach_scripts(const Value& list, GameObject& o) {
   }
 }
 
+namespace {
+const Value* tree_find(const Value* list, std::string_view path, std::string* parent_path);
+}  // namespace
+
 GameObject* ContentLibrary::Builder::build_alone(std::string_view path) {
-  if (!scene_.objects || !scene_.objects->is_array() || path.size() < 2 || path[0] != '/') return nullptr;
-  const Value* list = scene_.objects;
   std::string parent_path;
-  std::string_view rest = path.substr(1);
-  while (list && list->is_array()) {
-    size_t cut = rest.find('/');
-    std::string_view part = rest.substr(0, cut);
-    const Value* hit = nullptr;
-    for (const Value& item : list->items()) {
-      const Value* n = item.is_object() ? item.find("name") : nullptr;
-      if (n && n->is_string() && n->as_string() == part) {
-        hit = &item;
-        break;
-      }
-    }
-    if (!hit) return nullptr;
-    if (cut == std::string_view::npos) return build_object(*hit, nullptr, parent_path);
-    parent_path += "/";
-    parent_path += part;
-    rest.remove_prefix(cut + 1);
-    list = hit->find("children");
-  }
-  return nullptr;
+  const Value* v = tree_find(scene_.objects, path, &parent_path);
+  return v ? build_object(*v, nullptr, parent_path) : nullptr;
 }
 
 // --- pass 2 -----------------------------------------------------------------
@@ -642,9 +626,10 @@ bool ContentLibrary::has_scene(std::string_view name) const { return find(name) 
 
 namespace {
 
-// Does the parsed scene file have an object at `path`?
-bool tree_has(const Value* list, std::string_view path) {
-  if (path.size() < 2 || path[0] != '/') return false;
+// The parsed object at `path` ("/Root/Child") of a scene file's object list, with the
+// path of its parent; nullptr when the file has none.
+const Value* tree_find(const Value* list, std::string_view path, std::string* parent_path) {
+  if (path.size() < 2 || path[0] != '/') return nullptr;
   path.remove_prefix(1);
   while (list && list->is_array()) {
     size_t cut = path.find('/');
@@ -657,12 +642,15 @@ bool tree_has(const Value* list, std::string_view path) {
         break;
       }
     }
-    if (!hit) return false;
-    if (cut == std::string_view::npos) return true;
+    if (!hit || cut == std::string_view::npos) return hit;
+    if (parent_path) {
+      *parent_path += "/";
+      *parent_path += part;
+    }
     path.remove_prefix(cut + 1);
     list = hit->find("children");
   }
-  return false;
+  return nullptr;
 }
 
 }  // namespace
@@ -784,7 +772,7 @@ std::unique_ptr<ContentLibrary> ContentLibrary::open(const std::filesystem::path
           continue;
         }
         const Scene* parsed = lib->find(sname);
-        if (parsed && !tree_has(parsed->objects, ob->as_string())) {
+        if (parsed && !tree_find(parsed->objects, ob->as_string(), nullptr)) {
           at(ob->line, fmt::format("keep_alive: no object at \"{}\" in scene {}", ob->as_string(), sname));
           continue;
         }
