@@ -106,6 +106,7 @@ bool boot(Session& s, const std::string& scene) {
 }
 
 std::optional<std::vector<ScriptLine>> read_script(const std::string& path, int& status) {
+  if (path.empty()) return std::vector<ScriptLine>{};
   std::ostringstream ss;
   if (path == "-") {
     ss << std::cin.rdbuf();

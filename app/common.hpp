@@ -43,8 +43,9 @@ std::unique_ptr<Session> open_session(const std::filesystem::path& content_dir, 
 // Starts the boot scene, or `scene` with the boot chain's surviving objects first.
 bool boot(Session& s, const std::string& scene);
 
-// --script FILE ('-' is standard input): the parsed lines, or nullopt with the exit
-// status (2 when the file cannot be read, 1 for a bad line, each named on stderr).
+// --script FILE ('-' is standard input; empty: no script, no lines): the parsed lines,
+// or nullopt with the exit status (2 when the file cannot be read, 1 for a bad line,
+// each named on stderr).
 std::optional<std::vector<ScriptLine>> read_script(const std::string& path, int& status);
 
 // --trace FILE ('-' is standard output): the file and its writer, closed in order.

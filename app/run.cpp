@@ -14,14 +14,10 @@ int run_command(const RunOptions& o) {
     fmt::print(stderr, "--fps must be between 1 and 1000\n");
     return 2;
   }
-  std::vector<ScriptLine> lines;
   const bool have_script = !o.script.empty();
-  if (have_script) {
-    int status = 0;
-    auto read = read_script(o.script, status);
-    if (!read) return status;
-    lines = std::move(*read);
-  }
+  int read_status = 0;
+  std::optional<std::vector<ScriptLine>> lines = read_script(o.script, read_status);
+  if (!lines) return read_status;
   TraceOutput trace_out;
   if (!trace_out.open(o.trace)) return 2;
   int status = 0;
@@ -42,7 +38,7 @@ int run_command(const RunOptions& o) {
       }
       if (status == 0 && !boot(*session, o.scene)) status = 2;
       if (status == 0) {
-        ScriptPlayer player(w, std::move(lines), o.fps);
+        ScriptPlayer player(w, std::move(*lines), o.fps);
         const double dt = 1.0 / o.fps;
         const double limit = o.seconds ? *o.seconds : (have_script ? -1 : 600.0);
         for (long frame = 0;; ++frame) {

@@ -181,14 +181,11 @@ int play_command(const PlayOptions& o) {
     return 2;
   }
 
-  std::vector<ScriptLine> lines;
   const bool have_script = !o.script.empty();
-  if (have_script) {
-    int status = 0;
-    auto read = read_script(o.script, status);
-    if (!read) return status;
-    lines = std::move(*read);
-  }
+  int read_status = 0;
+  std::optional<std::vector<ScriptLine>> read = read_script(o.script, read_status);
+  if (!read) return read_status;
+  std::vector<ScriptLine> lines = std::move(*read);
   TraceOutput trace_out;
   if (!trace_out.open(o.trace)) return 2;
   eng::TraceWriter* trace = trace_out.writer();
