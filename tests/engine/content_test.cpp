@@ -15,6 +15,7 @@
 #include "engine/content/library.hpp"
 #include "engine/content/registry.hpp"
 #include "engine/core/world.hpp"
+#include "tests/support/trace_capture.hpp"
 
 using namespace eng;
 namespace fs = std::filesystem;
@@ -118,15 +119,6 @@ struct TempContent {
   ~TempContent() { fs::remove_all(dir); }
 };
 
-std::string read_all(std::FILE* f) {
-  std::fflush(f);
-  std::rewind(f);
-  std::string s;
-  char buf[4096];
-  while (size_t n = std::fread(buf, 1, sizeof buf, f)) s.append(buf, n);
-  return s;
-}
-
 }  // namespace
 
 TEST(ContentBuild, BindsEveryFieldKindAndKeepsFileOrder) {
@@ -136,9 +128,8 @@ TEST(ContentBuild, BindsEveryFieldKindAndKeepsFileOrder) {
   EXPECT_TRUE(check_content(kFixture).empty());
 
   World w;
-  std::FILE* tf = std::tmpfile();
-  TraceWriter trace(tf);
-  w.set_trace(&trace);
+  test_support::TraceCapture cap;
+  w.set_trace(&cap.writer);
   w.set_scene_source(lib.get());
   lifecycle().clear();
   lib->build_keep_alive(w);
@@ -205,8 +196,7 @@ TEST(ContentBuild, BindsEveryFieldKindAndKeepsFileOrder) {
   // no "active" or "move" events.
   EXPECT_EQ(lifecycle(), (std::vector<std::string>{"first:loaded:Title"}));
   w.set_trace(nullptr);
-  std::string text = read_all(tf);
-  std::fclose(tf);
+  std::string text = cap.text();
   EXPECT_EQ(text.find("\"active\""), std::string::npos) << text;
   EXPECT_EQ(text.find("\"move\""), std::string::npos) << text;
   EXPECT_NE(text.find("\"opened\""), std::string::npos) << text;

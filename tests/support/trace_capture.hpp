@@ -33,6 +33,11 @@ class TraceCapture {
   std::vector<nlohmann::json> events(std::string_view kind = {}) { return read(from_, kind); }
   // Every event since the capture began.
   std::vector<nlohmann::json> all() { return read(0, {}); }
+  // The trace's text since the last mark.
+  std::string text() {
+    std::fflush(f_);
+    return std::string(buf_ + from_, len_ - from_);
+  }
 
  private:
   std::vector<nlohmann::json> read(size_t from, std::string_view kind) {

@@ -28,6 +28,7 @@
 #include "game/level/Game_Play.hpp"
 #include "game/level/Level_Manager.hpp"
 #include "game/mission/PlayerHandler.hpp"
+#include "tests/support/trace_capture.hpp"
 
 namespace {
 
@@ -55,15 +56,6 @@ class SceneDir {
   fs::path dir_;
 };
 
-std::string read_all(std::FILE* f) {
-  std::fflush(f);
-  std::rewind(f);
-  std::string s;
-  char buf[4096];
-  while (size_t n = std::fread(buf, 1, sizeof buf, f)) s.append(buf, n);
-  return s;
-}
-
 size_t count(const std::string& hay, const std::string& needle) {
   size_t n = 0;
   for (size_t p = hay.find(needle); p != std::string::npos; p = hay.find(needle, p + 1)) ++n;
@@ -82,7 +74,7 @@ class Session {
     float time_scale = 1;  // the clock as the scene before left it
   };
 
-  explicit Session(const Options& o, bool keep_skip = false) : trace_file_(std::tmpfile()), trace_(trace_file_) {
+  explicit Session(const Options& o, bool keep_skip = false) {
     eng::set_log_to_stderr(false);
     if (!keep_skip) Game_Play::SkipActive = false;
     CutScene::CutSceneActive = false;
@@ -91,7 +83,7 @@ class Session {
     lib_ = eng::ContentLibrary::open(SceneDir::path(), faults);
     EXPECT_TRUE(faults.empty()) << faults.front();
     w.set_scene_source(lib_.get());
-    w.set_trace(&trace_);
+    w.set_trace(&cap_.writer);
     eng::prefs::set_int("Levels", o.level);
     for (auto& [k, v] : o.ints) eng::prefs::set_int(k, v);
     for (auto& [k, v] : o.floats) eng::prefs::set_float(k, v);
@@ -108,7 +100,6 @@ class Session {
   }
   ~Session() {
     w.set_trace(nullptr);
-    std::fclose(trace_file_);
     PlayerHandler::ResetStaticsForTests();
     eng::set_log_to_stderr(true);
   }
@@ -138,16 +129,14 @@ class Session {
   bool camera_on() { return obj("/GameplayCamera").get_component<eng::Camera>()->enabled; }
 
   // The trace written since the last mark.
-  void mark() { mark_ = read_all(trace_file_).size(); }
-  std::string trace() { return read_all(trace_file_).substr(mark_); }
+  void mark() { cap_.mark(); }
+  std::string trace() { return cap_.text(); }
 
   eng::World w;
 
  private:
-  std::FILE* trace_file_;
-  eng::TraceWriter trace_;
+  test_support::TraceCapture cap_;
   std::unique_ptr<eng::ContentLibrary> lib_;
-  size_t mark_ = 0;
 };
 
 const char* kDlgBar = "/Canvas/Instruction_Penal/DlgBar";
