@@ -58,7 +58,9 @@ bool load_config(const std::filesystem::path& file, PlatformConfig& out, std::st
       if (!v.is_number() || v.as_number() < 0) return bad("a number of seconds, 0 or more");
       out.scene_load_seconds = v.as_number();
     } else {
-      // Later layers (ads, remote configuration) read their own members.
+      // The service stand-ins read their own members; others are left for later layers.
+      if (eng::sdk::read_config_member(m.key, v, name, out.services, error) == eng::sdk::MemberResult::Error)
+        return false;
     }
   }
   return true;
@@ -91,6 +93,9 @@ std::unique_ptr<Session> open_session(const std::filesystem::path& content_dir, 
   s->world->set_load_seconds(s->config.scene_load_seconds);
   s->world->app().platform = s->config.platform;
   s->world->app().identifier = s->config.identifier;
+  auto& services = s->world->module<eng::sdk::Services>();
+  services.config = s->config.services;
+  services.data_dir = data_dir;
   return s;
 }
 

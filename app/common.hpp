@@ -11,6 +11,7 @@
 #include "engine/core/world.hpp"
 #include "app/harness.hpp"
 #include "engine/prefs/pref_store.hpp"
+#include "engine/sdk/services.hpp"
 #include "engine/trace/trace.hpp"
 
 namespace app {
@@ -23,6 +24,7 @@ struct PlatformConfig {
   std::string platform = "desktop";
   std::string identifier = "com.expecting.game";
   double scene_load_seconds = 0.5;  // real seconds a scene load takes to reach 0.9
+  eng::sdk::ServicesConfig services;  // remote configuration, analytics, the Android bridge
 };
 // Reads FILE; a malformed file is an error naming file and line.
 bool load_config(const std::filesystem::path& file, PlatformConfig& out, std::string& error);

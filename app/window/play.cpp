@@ -35,6 +35,7 @@
 #include <thread>
 
 #include "app/common.hpp"
+#include "engine/sdk/services.hpp"
 #include "app/harness.hpp"
 #include "app/window/controls.hpp"
 #include "app/window/game_input.hpp"
@@ -193,6 +194,8 @@ int play_command(const PlayOptions& o) {
   auto session = open_session(o.content_dir, o.data_dir, o.config);
   if (!session) return 2;
   eng::World& w = *session->world;
+  // The window never waits for a service: answers come in the frame they are ready.
+  w.module<eng::sdk::Services>().deterministic = false;
   w.set_trace(trace);
   for (const auto& kv : o.sets) {
     std::string err;

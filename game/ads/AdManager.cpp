@@ -28,7 +28,10 @@ ENG_SCRIPT(AdmobInterstitial) { s.field("adisLoaded", &AdmobInterstitial::adisLo
 ENG_SCRIPT(AdmobRewarded) { s.field("adisLoaded", &AdmobRewarded::adisLoaded); }
 ENG_SCRIPT(AdmobBanner) { s.field("bool_Loaded", &AdmobBanner::bool_Loaded); }
 ENG_SCRIPT(AdmobBannerCustom) { s.field("bool_Loaded", &AdmobBannerCustom::bool_Loaded); }
-ENG_SCRIPT(NativeBanner) { s.field("nativeAdLoaded", &NativeBanner::nativeAdLoaded); }
+ENG_SCRIPT(NativeBanner) {
+  s.field("nativeAdLoaded", &NativeBanner::nativeAdLoaded);
+  s.field("WontToShowAd", &NativeBanner::WontToShowAd);
+}
 ENG_SCRIPT(AppOpenAdManager) {}
 
 ENG_SCRIPT(AdManager) {
@@ -52,6 +55,9 @@ ENG_SCRIPT(AdManager) {
   s.field("AdNotAvailablePenal", &AdManager::AdNotAvailablePenal);
   s.field("CongratsCoins", &AdManager::CongratsCoins);
   s.field("CongratsUnlockedLevel", &AdManager::CongratsUnlockedLevel);
+  s.field("NativeADPenal", &AdManager::NativeADPenal);
+  s.field("RefreshTime", &AdManager::RefreshTime);
+  s.field("adDelayInterTime", &AdManager::adDelayInterTime);
   s.op("ShowInterstitial", &AdManager::ShowInterstitial);
   s.op("CustomBannerShow", &AdManager::CustomBannerShow);
   s.op("HideCustomBanner", &AdManager::HideCustomBanner);

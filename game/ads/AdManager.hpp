@@ -39,6 +39,9 @@ class NativeBanner : public eng::Behaviour {
   ENG_SCRIPT_CLASS(NativeBanner)
  public:
   bool nativeAdLoaded = false;
+  // Whether native ads are requested (the remote "WontToShowAd"); on until the
+  // remote configuration says otherwise.
+  bool WontToShowAd = true;
 };
 
 class AppOpenAdManager : public eng::Behaviour {
@@ -88,6 +91,11 @@ class AdManager : public eng::Behaviour {
   eng::Ref<eng::GameObject> AdNotAvailablePenal;
   eng::Ref<eng::GameObject> CongratsCoins;
   eng::Ref<eng::GameObject> CongratsUnlockedLevel;
+  eng::Ref<eng::GameObject> NativeADPenal;
+  float RefreshTime = 0;        // seconds before the next native request; the remote value, at least 10
+  float adDelayInterTime = 15;  // the interstitial cool-down; the remote value, at least 10
+  float delayIntertime = 0;     // time left in the running cool-down
+  bool isdelayOn = false;
 
   void on_loaded() override;
 
