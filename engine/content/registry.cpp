@@ -2,6 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace eng {
 
 std::string_view arg_kind_name(ArgKind k) {
@@ -50,6 +53,39 @@ const FieldInfo* ScriptClass::find_field(std::string_view n) const {
   for (const auto& f : fields)
     if (f.name == n) return &f;
   return nullptr;
+}
+
+std::string source_place(const std::source_location& loc) {
+  std::string_view file = loc.file_name();
+  // From the first folder of the source tree on, so that the place reads the same
+  // in every checkout.
+  size_t cut = std::string_view::npos;
+  for (std::string_view top : {"/engine/", "/game/", "/app/", "/tests/", "/bench/"}) {
+    const size_t at = file.find(top);
+    if (at != std::string_view::npos && (cut == std::string_view::npos || at < cut)) cut = at;
+  }
+  if (cut != std::string_view::npos) file.remove_prefix(cut + 1);
+  return fmt::format("{}:{}", file, loc.line());
+}
+
+void ScriptClass::add_field(FieldInfo f) {
+  if (const FieldInfo* old = find_field(f.name))
+    throw RegistryConflict(fmt::format("script {}: field {} is registered twice, at {} and at {}; rename one of them",
+                                       name, f.name, old->where, f.where));
+  fields.push_back(std::move(f));
+}
+
+void ScriptClass::add_op(OpInfo o) {
+  if (const OpInfo* old = find_op(o.name))
+    throw RegistryConflict(fmt::format("script {}: operation {} is registered twice, at {} and at {}; keep one of them",
+                                       name, o.name, old->where, o.where));
+  ops.push_back(std::move(o));
+}
+
+void registry_conflict_at_startup(const RegistryConflict& e) {
+  std::fprintf(stderr, "expecting: %s\n", e.what());
+  std::fflush(stderr);
+  std::abort();
 }
 
 std::unique_ptr<Behaviour> ScriptClass::create() const {

@@ -9,9 +9,19 @@
 //     s.field("LoadingSceneName", &Splash::LoadingSceneName);
 //     s.field("sliderBar", &Splash::sliderBar);
 //   }
+//
+// A class may be described by several ENG_SCRIPT blocks in several files (the
+// mission script's task methods live in one file per level); the registry merges
+// them. An operation may be a member function or a free function taking the script
+// (`void KitchenFirst(PlayerHandler&)`), so that a file can add operations without
+// touching the class. A name registered twice in one class is refused: the second
+// registration throws RegistryConflict naming both places, which at start-up ends
+// the program with that message before any scene loads.
 #include <functional>
 #include <map>
 #include <memory>
+#include <source_location>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -33,10 +43,21 @@ struct OpArg {
   std::string describe() const;  // "", "3", "0.5", "\"Menu\""
 };
 
+// "game/mission/PlayerHandler_level1.cpp:120": where a field or an operation was
+// registered, relative to the source tree.
+std::string source_place(const std::source_location& loc);
+
 struct OpInfo {
   std::string name;
   ArgKind arg = ArgKind::None;
   std::function<void(Behaviour&, const OpArg&)> call;
+  std::string where;  // source_place of its registration
+};
+
+// A field or operation name registered twice in one class.
+class RegistryConflict : public std::logic_error {
+ public:
+  using std::logic_error::logic_error;
 };
 
 enum class FieldKind { Bool, Int, Float, String, StringList, FloatList, Object, ObjectList, Component, ComponentList };
@@ -61,6 +82,7 @@ struct FieldInfo {
   // The objects the field references now, in list order (empty for value fields).
   std::function<void(const Behaviour&, std::vector<ObjectId>&)> ids;
   std::function<void(Behaviour&)> name_it;  // gives Ref/List fields their name for fault messages
+  std::string where;                        // source_place of its registration
   bool references() const {
     return kind == FieldKind::Object || kind == FieldKind::ObjectList || kind == FieldKind::Component ||
            kind == FieldKind::ComponentList;
@@ -78,6 +100,9 @@ struct ScriptClass {
   std::vector<OpInfo> ops;
   const OpInfo* find_op(std::string_view n) const;
   const FieldInfo* find_field(std::string_view n) const;
+  // Add a field or an operation; a name the class already has throws RegistryConflict.
+  void add_field(FieldInfo f);
+  void add_op(OpInfo o);
   // Creates an instance with its class set and its fields named.
   std::unique_ptr<Behaviour> create() const;
 };
@@ -119,9 +144,10 @@ class ScriptBuilder {
   explicit ScriptBuilder(ScriptClass& c) : c_(c) {}
 
   template <class M>
-  ScriptBuilder& field(const char* name, M T::*member) {
+  ScriptBuilder& field(const char* name, M T::*member, std::source_location loc = std::source_location::current()) {
     FieldInfo f;
     f.name = name;
+    f.where = source_place(loc);
     if constexpr (std::is_same_v<M, bool>) {
       f.kind = FieldKind::Bool;
       f.set = [member](Behaviour& b, const FieldValue& v) { static_cast<T&>(b).*member = v.b; };
@@ -185,32 +211,47 @@ class ScriptBuilder {
     } else {
       static_assert(sizeof(M) == 0, "this field type cannot be bound from content");
     }
-    c_.fields.push_back(std::move(f));
+    c_.add_field(std::move(f));
     return *this;
   }
 
-  ScriptBuilder& op(const char* name, void (T::*fn)()) {
-    c_.ops.push_back({name, ArgKind::None, [fn](Behaviour& b, const OpArg&) { (static_cast<T&>(b).*fn)(); }});
-    return *this;
+  using Loc = std::source_location;
+  ScriptBuilder& op(const char* name, void (T::*fn)(), Loc loc = Loc::current()) {
+    return add(
+        name, ArgKind::None, [fn](Behaviour& b, const OpArg&) { (static_cast<T&>(b).*fn)(); }, loc);
   }
-  ScriptBuilder& op(const char* name, void (T::*fn)(int)) {
-    c_.ops.push_back({name, ArgKind::Int,
-                      [fn](Behaviour& b, const OpArg& a) { (static_cast<T&>(b).*fn)(static_cast<int>(a.i)); }});
-    return *this;
+  ScriptBuilder& op(const char* name, void (T::*fn)(int), Loc loc = Loc::current()) {
+    return add(
+        name, ArgKind::Int, [fn](Behaviour& b, const OpArg& a) { (static_cast<T&>(b).*fn)(static_cast<int>(a.i)); },
+        loc);
   }
-  ScriptBuilder& op(const char* name, void (T::*fn)(float)) {
-    c_.ops.push_back({name, ArgKind::Float,
-                      [fn](Behaviour& b, const OpArg& a) { (static_cast<T&>(b).*fn)(static_cast<float>(a.f)); }});
-    return *this;
+  ScriptBuilder& op(const char* name, void (T::*fn)(float), Loc loc = Loc::current()) {
+    return add(
+        name, ArgKind::Float, [fn](Behaviour& b, const OpArg& a) { (static_cast<T&>(b).*fn)(static_cast<float>(a.f)); },
+        loc);
   }
-  ScriptBuilder& op(const char* name, void (T::*fn)(std::string)) {
-    c_.ops.push_back({name, ArgKind::String, [fn](Behaviour& b, const OpArg& a) { (static_cast<T&>(b).*fn)(a.s); }});
-    return *this;
+  ScriptBuilder& op(const char* name, void (T::*fn)(std::string), Loc loc = Loc::current()) {
+    return add(
+        name, ArgKind::String, [fn](Behaviour& b, const OpArg& a) { (static_cast<T&>(b).*fn)(a.s); }, loc);
+  }
+  // A free function as an operation of the script: it is called with the script.
+  ScriptBuilder& op(const char* name, void (*fn)(T&), Loc loc = Loc::current()) {
+    return add(
+        name, ArgKind::None, [fn](Behaviour& b, const OpArg&) { fn(static_cast<T&>(b)); }, loc);
   }
 
  private:
+  ScriptBuilder& add(const char* name, ArgKind arg, std::function<void(Behaviour&, const OpArg&)> call,
+                     const Loc& loc) {
+    c_.add_op({name, arg, std::move(call), source_place(loc)});
+    return *this;
+  }
   ScriptClass& c_;
 };
+
+// Ends the program with the conflict's message: a name registered twice is a fault
+// of the code, found before any scene loads.
+[[noreturn]] void registry_conflict_at_startup(const RegistryConflict& e);
 
 template <class T>
 struct ScriptRegistrar {
@@ -218,7 +259,11 @@ struct ScriptRegistrar {
     ScriptClass& c = ScriptRegistry::instance().add(name);
     c.make = [] { return std::unique_ptr<Behaviour>(new T()); };
     ScriptBuilder<T> b(c);
-    fill(b);
+    try {
+      fill(b);
+    } catch (const RegistryConflict& e) {
+      registry_conflict_at_startup(e);
+    }
   }
 };
 
@@ -228,8 +273,8 @@ struct ScriptRegistrar {
   static constexpr std::string_view kTypeName = #Name;
 
 // In the script's .cpp: registers the class and describes its fields and operations.
-#define ENG_SCRIPT(Name)                                                                          \
-  static void eng_describe_##Name(::eng::ScriptBuilder<Name>& s);                                 \
+#define ENG_SCRIPT(Name)                                                                                        \
+  static void eng_describe_##Name(::eng::ScriptBuilder<Name>& s);                                               \
   [[maybe_unused]] static const ::eng::ScriptRegistrar<Name> eng_registrar_##Name(#Name, &eng_describe_##Name); \
   static void eng_describe_##Name([[maybe_unused]] ::eng::ScriptBuilder<Name>& s)
 

@@ -12,11 +12,16 @@
 //   PlayerHandler_triggers.cpp  trigger zones and the action button
 //   PlayerHandler_dispatch.cpp  TakeAction: the first true task flag wins
 //   PlayerHandler_update.cpp    the frame update and the hold-to-fill controls
-//   PlayerHandler_morning.cpp   the morning routine of level index 0
-// Task methods of other levels live in files of their own and register themselves
-// with their own ENG_SCRIPT(PlayerHandler) block (the registry merges the blocks).
-// Until a task method is registered, a delayed call to its name does nothing and is
-// traced as missing.
+//   PlayerHandler_flags.hpp     the task flags, each written once
+//   PlayerHandler_driving.cpp   the switch into driving mode and the drop-offs (all levels)
+//   PlayerHandler_level0.cpp    the morning routine of level index 0
+//   PlayerHandler_level1.cpp    the school run and shopping of level index 1
+//   Player.hpp                  the passenger seats of the family car
+// The task methods of a level are free functions in the level's own file, which
+// registers them as operations of this class with its own ENG_SCRIPT(PlayerHandler)
+// block (the registry merges the blocks and refuses a name registered twice). Adding
+// a level touches its file and the content, not this header. Until a task method is
+// registered, a delayed call to its name does nothing and is traced as missing.
 #include <string>
 #include <string_view>
 
@@ -26,6 +31,7 @@
 #include "engine/core/object.hpp"
 #include "engine/physics/components.hpp"
 #include "engine/ui/widgets.hpp"
+#include "game/mission/PlayerHandler_flags.hpp"
 
 class PlayerHandler : public eng::Behaviour {
   ENG_SCRIPT_CLASS(PlayerHandler)
@@ -180,82 +186,10 @@ class PlayerHandler : public eng::Behaviour {
   // Process-wide: a gameplay scene reload does not reset them. Only the mission start
   // sets ProgressStatus, First1, Scecond1 and Instance again. A flag whose zone was
   // entered but whose task never ran stays true and keeps precedence in TakeAction.
-  static inline bool ProgressStatus = false;
-  static inline bool ActionTrue = false;
-  static inline bool Kids = false;
-  static inline bool WashRoomCheck = false;
-  static inline bool Kitchen = false;
-  static inline bool FoodServe = false;
-  static inline bool BurshPres = false;
-  static inline bool KitchenBack = false;
-  static inline bool School = false;
-  static inline bool ShopingMall = false;
-  static inline bool Cloth = false;
-  static inline bool Home = false;
-  static inline bool BoyCloth = false;
-  static inline bool GirlCloth = false;
-  static inline bool BoyCar = false;
-  static inline bool GirlCar = false;
-  static inline bool CarIn = false;
-  static inline bool SchoolDrop = false;
-  static inline bool ShopingDrop = false;
-  static inline bool TrollyActive = false;
-  static inline bool ItemActive = false;
-  static inline bool ShopingOut = false;
+#define ENG_TASK_FLAG(name, initial, tag) static inline bool name = initial;
+  PLAYER_HANDLER_TASK_FLAGS(ENG_TASK_FLAG)
+#undef ENG_TASK_FLAG
   static inline eng::Ref<PlayerHandler> Instance;
-  static inline bool MotherCloth = false;
-  static inline bool VacumePick = false;
-  static inline bool WashDish = false;
-  static inline bool TrashPick = false;
-  static inline bool TrashDrop = false;
-  static inline bool NursePoint = false;
-  static inline bool GarageDrop = false;
-  static inline bool ManagerTalk = false;
-  static inline bool AtmCash = false;
-  static inline bool CarBuy = false;
-  static inline bool UltraSound = false;
-  static inline bool LunchBaking = false;
-  static inline bool ChildPick = false;
-  static inline bool ServeLunch = false;
-  static inline bool HomeDrop = false;
-  static inline bool LunchPick = false;
-  static inline bool LunchServe = false;
-  static inline bool Pharmacy = false;
-  static inline bool AfterPharmacyCar = false;
-  static inline bool PharmacyHomeReach = false;
-  static inline bool PhoneCall = false;
-  static inline bool PetPurchase = false;
-  static inline bool PetShopOut = false;
-  static inline bool PetShop = false;
-  static inline bool ParkStay = false;
-  static inline bool ParkCutScene = false;
-  static inline bool TvLounch = false;
-  static inline bool WatchTv = false;
-  static inline bool HomeWork = false;
-  static inline bool BackHome = false;
-  static inline bool ParkReachHome = false;
-  static inline bool TakeMedicine = false;
-  static inline bool Diet = false;
-  static inline bool Sleep = false;
-  static inline bool FirstExcersice = false;
-  static inline bool SecondExcersice = false;
-  static inline bool ThirdExcersice = false;
-  static inline bool First1 = true;
-  static inline bool Scecond1 = true;
-  static inline bool Third1 = true;
-  static inline bool ExcersicePoint = false;
-  static inline bool BoySleep = false;
-  static inline bool GirlSleep = false;
-  static inline bool MomSleep = false;
-  static inline bool MotherClothChange = false;
-  static inline bool UltraMachine = false;
-  static inline bool NursePhoneCall = false;
-  static inline bool HospitalPark = false;
-  static inline bool ChildBad = false;
-  static inline bool DoctorMetting = false;
-  static inline bool HospitalToHome = false;
-  static inline bool Patient = false;
-  static inline bool DropChildEnd = false;
 
   // Puts every static field back to its value at app start (test fixtures only: the
   // game itself never resets them).
@@ -282,14 +216,6 @@ class PlayerHandler : public eng::Behaviour {
   void PressUpSecondExcersice();
   void PressDownThirdExcersice();
   void PressUpThirdExcersice();
-
-  // Morning routine (level index 0).
-  void WashRoom();
-  void ChildWake();
-  void BakingFood();
-  void Backing();
-  void BackingCompleteEvent();
-  void FoodServeTable();
 
   // Common steps, mostly reached by delayed calls.
   void FadeImageOff();
@@ -323,15 +249,16 @@ class PlayerHandler : public eng::Behaviour {
   static void tick_box(int i);
   // Enables or disables the car controller of PlayerCar.
   void car_controller(bool on);
+  // Points the chase camera of RccCamera at PlayerCar.
+  void chase_camera_on_car();
+  // Gives the animation controller of Mother another rig (the character swap).
+  void set_avatar(const std::string& rig);
   // Runs one of this script's registered operations now, by name. Task methods of
   // other levels are reached this way so that this code does not depend on them; a
   // name that is not registered is a logged error and does nothing else.
   void run_now(std::string_view op);
 
  private:
-  // The timed sequence of the children's room (started by ChildWake).
-  eng::Sequence Wait();
-
   void brushing_complete();
   void first_exercise_complete();
   void second_exercise_complete();

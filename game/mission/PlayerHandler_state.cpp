@@ -96,6 +96,8 @@ eng::Animator& PlayerHandler::mother_animator() {
   return *an;
 }
 
+void PlayerHandler::set_avatar(const std::string& rig) { mother_animator().set_avatar(rig); }
+
 void PlayerHandler::mother_flag(std::string_view flag, bool v) { mother_animator().set_bool(flag, v); }
 
 void PlayerHandler::move_mother(float x, float y, float z, float rx, float ry, float rz) {
@@ -129,6 +131,11 @@ void PlayerHandler::car_controller(bool on) {
   eng::log_error(fmt::format("{}: no car controller to {}", PlayerCar->path(), on ? "enable" : "disable"));
 }
 
+void PlayerHandler::chase_camera_on_car() {
+  // As car_controller: no chase camera component to point yet.
+  eng::log_error(fmt::format("{}: no chase camera to point at {}", RccCamera->path(), PlayerCar->path()));
+}
+
 void PlayerHandler::run_now(std::string_view op) {
   const eng::ScriptClass* cls = script_class();
   const eng::OpInfo* info = cls ? cls->find_op(op) : nullptr;
@@ -142,82 +149,9 @@ void PlayerHandler::run_now(std::string_view op) {
 // ---------------------------------------------------------------------------
 
 void PlayerHandler::ResetStaticsForTests() {
-  for (bool* f : {&ProgressStatus,
-                  &ActionTrue,
-                  &Kids,
-                  &WashRoomCheck,
-                  &Kitchen,
-                  &FoodServe,
-                  &BurshPres,
-                  &KitchenBack,
-                  &School,
-                  &ShopingMall,
-                  &Cloth,
-                  &Home,
-                  &BoyCloth,
-                  &GirlCloth,
-                  &BoyCar,
-                  &GirlCar,
-                  &CarIn,
-                  &SchoolDrop,
-                  &ShopingDrop,
-                  &TrollyActive,
-                  &ItemActive,
-                  &ShopingOut,
-                  &MotherCloth,
-                  &VacumePick,
-                  &WashDish,
-                  &TrashPick,
-                  &TrashDrop,
-                  &NursePoint,
-                  &GarageDrop,
-                  &ManagerTalk,
-                  &AtmCash,
-                  &CarBuy,
-                  &UltraSound,
-                  &LunchBaking,
-                  &ChildPick,
-                  &ServeLunch,
-                  &HomeDrop,
-                  &LunchPick,
-                  &LunchServe,
-                  &Pharmacy,
-                  &AfterPharmacyCar,
-                  &PharmacyHomeReach,
-                  &PhoneCall,
-                  &PetPurchase,
-                  &PetShopOut,
-                  &PetShop,
-                  &ParkStay,
-                  &ParkCutScene,
-                  &TvLounch,
-                  &WatchTv,
-                  &HomeWork,
-                  &BackHome,
-                  &ParkReachHome,
-                  &TakeMedicine,
-                  &Diet,
-                  &Sleep,
-                  &FirstExcersice,
-                  &SecondExcersice,
-                  &ThirdExcersice,
-                  &ExcersicePoint,
-                  &BoySleep,
-                  &GirlSleep,
-                  &MomSleep,
-                  &MotherClothChange,
-                  &UltraMachine,
-                  &NursePhoneCall,
-                  &HospitalPark,
-                  &ChildBad,
-                  &DoctorMetting,
-                  &HospitalToHome,
-                  &Patient,
-                  &DropChildEnd})
-    *f = false;
-  First1 = true;
-  Scecond1 = true;
-  Third1 = true;
+#define ENG_TASK_FLAG(name, initial, tag) name = initial;
+  PLAYER_HANDLER_TASK_FLAGS(ENG_TASK_FLAG)
+#undef ENG_TASK_FLAG
   Instance = nullptr;
 }
 

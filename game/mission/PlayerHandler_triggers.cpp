@@ -19,64 +19,15 @@ struct FlagTag {
   bool* flag;
 };
 
-// Tag -> task flag. Entering sets the flag and shows the button, nothing more.
-// Several of these ("GirlCar", "LunchPick", "LunchServe", "DogPick", "BackHome",
-// "MotherCloth1", the bedtime tags) are not on the exit list: leaving such a zone
-// keeps the button on screen.
+// Tag -> task flag, from the one list of flags (flags without a tag have "", which
+// no zone carries: an untagged zone is turned away before the lookup). Entering sets
+// the flag and shows the button, nothing more. Several of these ("GirlCar",
+// "LunchPick", "LunchServe", "DogPick", "BackHome", "MotherCloth1", the bedtime tags)
+// are not on the exit list: leaving such a zone keeps the button on screen.
 const FlagTag kFlagTags[] = {
-    {"WashRoom", &P::WashRoomCheck},
-    {"Child", &P::Kids},
-    {"Baking", &P::Kitchen},
-    {"FoodServe", &P::FoodServe},
-    {"Kitchen", &P::KitchenBack},
-    {"BoyCloth", &P::BoyCloth},
-    {"BoyCar", &P::BoyCar},
-    {"GirlCloth", &P::GirlCloth},
-    {"GirlCar", &P::GirlCar},
-    {"CarActive", &P::CarIn},
-    {"Trolly", &P::TrollyActive},
-    {"ItemPick", &P::ItemActive},
-    {"ShopingOut", &P::ShopingOut},
-    {"MotherCloth", &P::MotherCloth},
-    {"VacumePick", &P::VacumePick},
-    {"WashDish", &P::WashDish},
-    {"TrashPick", &P::TrashPick},
-    {"TrashDrop", &P::TrashDrop},
-    {"Nurse", &P::NursePoint},
-    {"DoctorMetting", &P::DoctorMetting},
-    {"UltraSound", &P::UltraSound},
-    {"Lunch", &P::LunchBaking},
-    {"LunchPick", &P::LunchPick},
-    {"LunchServe", &P::LunchServe},
-    {"Pharmacy", &P::Pharmacy},
-    {"AfterPharmacyCar", &P::AfterPharmacyCar},
-    {"PharmacyHomeReach", &P::PharmacyHomeReach},
-    {"PhoneCall", &P::PhoneCall},
-    {"DogPick", &P::PetPurchase},
-    {"TvLounch", &P::TvLounch},
-    {"BackHome", &P::BackHome},
-    {"TakeMedicine", &P::TakeMedicine},
-    {"ExcersicePoint", &P::ExcersicePoint},
-    {"Diet", &P::Diet},
-    {"Sleep", &P::Sleep},
-    {"NursePhoneCall", &P::NursePhoneCall},
-    {"MotherCloth1", &P::MotherClothChange},
-    {"MomSleep", &P::MomSleep},
-    {"GirlSleep", &P::GirlSleep},
-    {"UltraMachine", &P::UltraMachine},
-    {"ChildBad", &P::ChildBad},
-    {"Patient", &P::Patient},
-    {"DropChildEnd", &P::DropChildEnd},
-    {"BoySleep", &P::BoySleep},
-    {"ManagerTalk", &P::ManagerTalk},
-    {"AtmCash", &P::AtmCash},
-    {"CarBuy", &P::CarBuy},
-    {"PetShopOut", &P::PetShopOut},
-    {"ParkStay", &P::ParkStay},
-    {"ParkCutScene", &P::ParkCutScene},
-    {"WatchTv", &P::WatchTv},
-    {"HomeWork", &P::HomeWork},
-    {"ParkReachHome", &P::ParkReachHome},
+#define ENG_TASK_FLAG(name, initial, tag) {tag, &P::name},
+    PLAYER_HANDLER_TASK_FLAGS(ENG_TASK_FLAG)
+#undef ENG_TASK_FLAG
 };
 
 // Leaving a zone with one of these tags hides the action button. "Home", "ChildDrop",

@@ -78,10 +78,10 @@ TEST(MissionMorning, ChainTextsAndTimings) {
   m.seconds(2);
   EXPECT_TRUE(m.obj("BakingButton").active_self());
   EXPECT_TRUE(m.kinematic(*m.mother));
-  m.ph->Backing();
+  m.ph->run_now("Backing");
   EXPECT_TRUE(m.obj("BackingAssest").active_self());
   EXPECT_FALSE(m.obj("BakingButton").active_self());
-  m.ph->BackingCompleteEvent();
+  m.ph->run_now("BackingCompleteEvent");
   EXPECT_FALSE(m.kinematic(*m.mother));
   EXPECT_TRUE(m.obj("TriggerPoint4").active_self());
   EXPECT_TRUE(m.obj("PlayerHandTray").active_self());
@@ -108,12 +108,12 @@ TEST(MissionMorning, ChainTextsAndTimings) {
 TEST(MissionMorning, SecondCookingEndRepeatsItsSteps) {
   MissionWorld m(0);
   m.frame();
-  m.ph->BackingCompleteEvent();
+  m.ph->run_now("BackingCompleteEvent");
   m.seconds(2.1);
   m.ticks[2]->set_active(false);
   m.obj("TriggerPoint4").set_active(false);
   const size_t from = m.mark();
-  m.ph->BackingCompleteEvent();
+  m.ph->run_now("BackingCompleteEvent");
   EXPECT_TRUE(m.ticks[2]->active_self());
   EXPECT_TRUE(m.obj("TriggerPoint4").active_self());
   EXPECT_TRUE(m.obj("FadeImage").active_self());
@@ -126,9 +126,7 @@ TEST(MissionMorning, SecondCookingEndRepeatsItsSteps) {
 // The content of the player rig and level 0, in a scene of its own with stand-ins
 // for the HUD and the level manager's objects.
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 // The game's own gameplay scene, started directly in level 0 (no menu, no ad manager).
 TEST(MissionContent, LevelZeroIsPlayableOnItsContent) {
