@@ -36,6 +36,7 @@ void register_builtin_components() {
     register_anim_components();
     register_render_components();
     register_physics_components();
+    register_vehicle_components();
   });
 }
 

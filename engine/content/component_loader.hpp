@@ -66,6 +66,7 @@ void register_audio_components();
 void register_anim_components();
 void register_render_components();
 void register_physics_components();
+void register_vehicle_components();
 void register_builtin_components();  // calls all of the above, once
 
 }  // namespace eng
