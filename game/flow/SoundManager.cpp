@@ -5,6 +5,7 @@
 #include "engine/core/log.hpp"
 #include "engine/core/world.hpp"
 #include "engine/prefs/prefs.hpp"
+#include "engine/vehicle/vehicle.hpp"
 
 namespace {
 
@@ -83,21 +84,9 @@ void SoundManager::ControlType(int a) { steering::apply_control_type(a, game_obj
 
 namespace steering {
 
-namespace {
-int g_mode = kTouchButtons;
-}
+int mobile_mode() { return eng::vehicle::mobile_steering(); }
 
-int mobile_mode() { return g_mode; }
-
-void set_mobile_mode(int mode, const eng::GameObject& source) {
-  g_mode = mode;
-  eng::World& w = eng::world();
-  if (eng::TraceWriter* t = w.trace()) {
-    std::vector<std::string> refs;
-    w.refs_of(source.id(), refs);
-    t->begin("car").str("obj", source.path()).str_list("ref", refs).integer("steering", mode).end();
-  }
-}
+void set_mobile_mode(int mode, const eng::GameObject& source) { eng::vehicle::set_mobile_steering(mode, source); }
 
 bool apply_control_type(int a, const eng::GameObject& source) {
   switch (a) {
@@ -115,7 +104,7 @@ bool apply_control_type(int a, const eng::GameObject& source) {
   }
 }
 
-void reset() { g_mode = kTouchButtons; }
+void reset() { eng::vehicle::reset_settings(); }
 
 }  // namespace steering
 

@@ -17,6 +17,7 @@
 #include "engine/content/registry.hpp"
 #include "engine/core/object.hpp"
 #include "engine/ui/widgets.hpp"
+#include "engine/vehicle/vehicle.hpp"
 
 // One named clip. `Name` is what the game asks for (compared exactly, case
 // included); `Clip` is the clip's name in the audio library.
@@ -56,15 +57,15 @@ class SoundManager : public eng::Behaviour {
   float UiEffectfloat = 0;
 };
 
-// Stand-in for the vehicle package's settings object until engine/vehicle carries
-// it: the mobile steering mode, process-wide like the package's settings, so a
-// choice made in the menu still holds in the gameplay scene. Never saved.
+// The vehicle package's mobile steering mode (engine/vehicle keeps it, process-wide,
+// so a choice made in the menu still holds in the gameplay scene; never saved), as
+// the settings controls of the menu and the HUD reach it.
 namespace steering {
 
-inline constexpr int kTouchButtons = 0;
-inline constexpr int kTilt = 1;
-inline constexpr int kSteeringWheel = 2;
-inline constexpr int kJoystick = 3;
+inline constexpr int kTouchButtons = eng::vehicle::kTouchButtons;
+inline constexpr int kTilt = eng::vehicle::kTilt;
+inline constexpr int kSteeringWheel = eng::vehicle::kSteeringWheel;
+inline constexpr int kJoystick = eng::vehicle::kJoystick;
 
 int mobile_mode();
 // Sets the mode and traces a "car" event with "steering" on `source` (the object of
