@@ -101,6 +101,11 @@ inline std::string short_line(const nlohmann::json& e) {
   if (kind == "audio") return "sound " + e["op"].get<std::string>() + " " + obj();
   if (kind == "log") return "log " + e["msg"].get<std::string>();
   if (kind == "destroy") return "destroy " + obj();
+  if (kind == "car") {
+    if (e.contains("controller")) return "car " + obj() + " controller=" + (e["controller"].get<bool>() ? "on" : "off");
+    if (e.contains("camera_target")) return "car " + obj() + " camera_target=" + e["camera_target"].get<std::string>();
+    return "car " + obj();
+  }
   if (kind == "error") return "error " + e["method"].get<std::string>() + ": " + e["msg"].get<std::string>();
   return "";
 }
@@ -190,6 +195,29 @@ class MissionWorld {
   void enter(eng::Collider& z) { w.deliver_trigger(*mother->get_component<eng::CharacterBody>(), z, true); }
   void exit(eng::Collider& z) { w.deliver_trigger(*mother->get_component<eng::CharacterBody>(), z, false); }
 
+  // The object of a zone field made a trigger zone with that tag, far from the rigs.
+  eng::Collider& zone_of(const std::string& field, const std::string& tag) {
+    eng::GameObject& z = obj(field);
+    z.set_tag(tag);
+    if (auto* c = z.get_component<eng::Collider>()) return *c;
+    z.transform().set_world_pose_quiet({1000.0f + 10.0f * static_cast<float>(++zones_), 0, 0}, {1, 0, 0, 0});
+    auto c = std::make_unique<eng::Collider>();
+    c->trigger = true;
+    eng::Collider& ref = *c;
+    z.attach(std::move(c));
+    return ref;
+  }
+  // The zone entered by the car, through its own relay, as driving into it would.
+  void enter_by_car(eng::Collider& z) {
+    eng::GameObject& car = obj("PlayerCar");
+    if (!car.get_component<eng::Collider>()) {
+      car.transform().set_world_pose_quiet({-1000, 0, 0}, {1, 0, 0, 0});
+      car.attach(std::make_unique<eng::Collider>());
+      add_script<PlayerTriggerRelay>(car);
+    }
+    w.deliver_trigger(*car.get_component<eng::Collider>(), z, true);
+  }
+
   bool kinematic(eng::GameObject& o) { return o.get_component<eng::RigidBody>()->is_kinematic(); }
 
  private:
@@ -232,7 +260,8 @@ class MissionWorld {
     mother->add_component<eng::CharacterBody>();
     mother->attach(floating_body());
     auto& an = mother->add_component<eng::Animator>();
-    for (const char* p : {"Bursh", "WakeUpInstruction", "WashDish", "PickDish", "PlaceFoodServe", "Report"})
+    for (const char* p :
+         {"Bursh", "WakeUpInstruction", "WashDish", "PickDish", "PlaceFoodServe", "Report", "ShopingCart"})
       an.declare_param(p);
     an.declare_state("Idle");
     add_script<PlayerTriggerRelay>(*mother);
@@ -248,6 +277,11 @@ class MissionWorld {
     make("Extras", mother);
     eng::GameObject& girl = make("GirlBody", mother);
     girl.set_active(false);
+    // Clothes variants: the even ones are worn before a change, the odd ones after.
+    for (int i = 0; i < 4; ++i) {
+      make("Clothes" + std::to_string(i), &boy).set_active(i % 2 == 0);
+      make("Clothes" + std::to_string(i), &girl).set_active(i % 2 == 0);
+    }
     ph->MotherBodyTransform = &body;
     ph->HusbandBodyTransform = &husband;
     ph->BoyBodyTransform = &boy;
@@ -255,6 +289,8 @@ class MissionWorld {
     by_field_["Mother"] = mother;
     by_field_["MotherBodyTransform"] = &body;
     by_field_["HusbandBodyTransform"] = &husband;
+    by_field_["BoyBodyTransform"] = &boy;
+    by_field_["GirlBodyTransform"] = &girl;
 
     eng::GameObject& car = make("PlayerCar", player);
     car.attach(floating_body());

@@ -149,10 +149,9 @@ struct ImmediateCase {
 
 TEST(MissionTriggers, CarTagsActAtOnce) {
   const ImmediateCase cases[] = {
-      {"ChildDrop", &P::SchoolDrop, {"hold /Player/PlayerCar", "log PlayerHandler has no operation ChildDropPoint"}},
-      {"ShopingDrop",
-       &P::ShopingDrop,
-       {"log PlayerHandler has no operation ShopingCenterDrop", "hold /Player/PlayerCar"}},
+      // The school drop and the drop-offs start their 2-second waits at once.
+      {"ChildDrop", &P::SchoolDrop, {"hold /Player/PlayerCar", "on /FadeImage", "off /Level2TriggerChildDrop"}},
+      {"ShopingDrop", &P::ShopingDrop, {"on /FadeImage", "hold /Player/PlayerCar"}},
       {"ChildPick",
        &P::ChildPick,
        {"hold /Player/PlayerCar", "on /FadeImage", "off /Level6TriggerPoint2", "invoke ChildPickWait 2",
