@@ -1,8 +1,10 @@
 // expecting: the game (play), headless runs (run), the built-in player (autoplay),
 // the saved progress (prefs) and content validation (check).
-#include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
+#include <CLI/CLI.hpp>
+
+#include "app/analytics_cmd.hpp"
 #include "app/autoplay.hpp"
 #include "app/common.hpp"
 #include "app/prefs_cmd.hpp"
@@ -66,6 +68,9 @@ int main(int argc, char** argv) {
   auto* play_cmd = app::add_play_command(cli, play, content_dir, data_dir, config);
 #endif
 
+  CLI::App* analytics_cmd = nullptr;
+  auto run_analytics = app::add_analytics_command(cli, data_dir, analytics_cmd);
+
   std::string check_dir;
   auto* check_cmd = cli.add_subcommand("check", "Validate content: one file:line: reason line per fault");
   check_cmd->add_option("CONTENT_DIR", check_dir, "Content directory (default: the game's)");
@@ -108,6 +113,7 @@ int main(int argc, char** argv) {
     prefs.data_dir = data;
     return app::prefs_command(prefs);
   }
+  if (analytics_cmd->parsed()) return run_analytics(data);
   if (check_cmd->parsed()) {
     auto faults = eng::check_content(check_dir.empty() ? content_dir : check_dir);
     for (const auto& f : faults) fmt::print("{}\n", f);

@@ -102,7 +102,8 @@ MemberResult read_config_member(const std::string& key, const jsonc::Value& v, c
                       {"batch_size", count_into(a.batch_size, 1, 10000)},
                       {"timeout_seconds", seconds_into(a.timeout_seconds, 0.05, 120)},
                       {"retry_seconds", seconds_into(a.retry_seconds, 0.01, 3600)},
-                      {"max_retry_seconds", seconds_into(a.max_retry_seconds, 0.01, 86400)}},
+                      {"max_retry_seconds", seconds_into(a.max_retry_seconds, 0.01, 86400)},
+                      {"dependency_status", count_into(a.dependency_status, 0, 100)}},
                      error);
   } else if (key == "android_bridge") {
     AndroidSettings& a = out.android;

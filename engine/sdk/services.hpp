@@ -42,6 +42,7 @@ struct AnalyticsSettings {
   double timeout_seconds = 5;
   double retry_seconds = 2;        // first wait after a failed upload, doubled each time
   double max_retry_seconds = 300;  // the longest wait between uploads
+  int dependency_status = 0;       // what the SDK's dependency check answers (0: available)
 };
 
 struct AndroidSettings {

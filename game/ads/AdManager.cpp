@@ -1,5 +1,7 @@
 #include "game/ads/AdManager.hpp"
 
+#include "engine/sdk/analytics.hpp"
+
 eng::Ref<AdManager> AdManager::instance;
 
 // No ad SDK stands behind these yet: each request returns at once and shows nothing.
@@ -16,6 +18,17 @@ void AdManager::on_loaded() {
   admobRewarded = game_object().get_component<AdmobRewarded>();
   AdmobAPOpen = game_object().get_component<AppOpenAdManager>();
   Native = game_object().get_component<NativeBanner>();
+}
+
+void AdManager::OnAdRevenuePaidEvent(const std::string&, const eng::sdk::AdInfo& impressionData) {
+  double revenue = impressionData.revenue;
+  using P = eng::sdk::AnalyticsParam;
+  eng::sdk::analytics_event(
+      "app", "ad_impression",
+      {P{"ad_platform", P::Kind::String, "AppLovin"}, P{"ad_source", P::Kind::String, impressionData.network_name},
+       P{"ad_unit_name", P::Kind::String, impressionData.ad_unit_identifier},
+       P{"ad_format", P::Kind::String, impressionData.ad_format}, P{"value", P::Kind::Number, {}, revenue},
+       P{"currency", P::Kind::String, "USD"}});
 }
 
 void AdManager::ShowInterstitial() {}

@@ -7,6 +7,7 @@
 
 #include "engine/content/registry.hpp"
 #include "engine/core/object.hpp"
+#include "engine/sdk/ad_info.hpp"
 
 class AdmobInterstitial : public eng::Behaviour {
   ENG_SCRIPT_CLASS(AdmobInterstitial)
@@ -105,4 +106,8 @@ class AdManager : public eng::Behaviour {
   void CustomBannerShow();
   void HideCustomBanner();
   void AdNotAvailable();
+
+  // Every paid mediation impression (interstitial, rewarded, banner, medium
+  // rectangle) becomes one analytics event "ad_impression".
+  void OnAdRevenuePaidEvent(const std::string& adUnitId, const eng::sdk::AdInfo& impressionData);
 };
