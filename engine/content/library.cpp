@@ -6,6 +6,8 @@
 // [SECTION] Checking
 #include "engine/content/library.hpp"
 
+#include "engine/content/resources.hpp"
+
 #include "engine/audio/audio.hpp"
 
 #include <fmt/format.h>
@@ -793,6 +795,8 @@ bool ContentLibrary::build_scene(World& world, std::string_view name, std::strin
   }
   const bool keep = keep_alive_armed_ == &world;
   keep_alive_armed_ = nullptr;
+  // The scene's scripts load their resources from the same content directory.
+  world.module<Resources>().set_dir(dir_);
   std::vector<std::string> faults;
   try {
     build_into(world, *scene, keep, false, faults, faults);
@@ -859,6 +863,7 @@ std::vector<std::string> check_content(const std::filesystem::path& dir) {
   if (!lib) return faults;
   std::vector<std::string> more = lib->check();
   faults.insert(faults.end(), more.begin(), more.end());
+  check_resources(dir, faults);
   return faults;
 }
 

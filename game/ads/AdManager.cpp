@@ -1,5 +1,6 @@
 #include "game/ads/AdManager.hpp"
 
+#include "engine/core/world.hpp"
 #include "engine/sdk/analytics.hpp"
 
 eng::Ref<AdManager> AdManager::instance;
@@ -18,6 +19,22 @@ void AdManager::on_loaded() {
   admobRewarded = game_object().get_component<AdmobRewarded>();
   AdmobAPOpen = game_object().get_component<AppOpenAdManager>();
   Native = game_object().get_component<NativeBanner>();
+}
+
+void AdManager::on_start() {
+  delayIntertime = adDelayInterTime;
+  // The ad SDKs start here (their stand-ins come with the ad formats); the watchdog
+  // starts in every case.
+  handler->AnalyseANRThreads();
+}
+
+void AdManager::on_update() {
+  if (!isdelayOn) return;
+  delayIntertime -= eng::world().clock().delta_time();
+  if (delayIntertime <= 0) {
+    isdelayOn = false;
+    delayIntertime = adDelayInterTime;
+  }
 }
 
 void AdManager::OnAdRevenuePaidEvent(const std::string&, const eng::sdk::AdInfo& impressionData) {

@@ -3,11 +3,13 @@
 // object. Game code reaches advertising only through AdManager::instance; every
 // request returns at once and never reports back.
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "engine/content/registry.hpp"
 #include "engine/core/object.hpp"
 #include "engine/sdk/ad_info.hpp"
+#include "game/services/ANRHandler.hpp"
 
 class AdmobInterstitial : public eng::Behaviour {
   ENG_SCRIPT_CLASS(AdmobInterstitial)
@@ -98,7 +100,12 @@ class AdManager : public eng::Behaviour {
   float delayIntertime = 0;     // time left in the running cool-down
   bool isdelayOn = false;
 
+  // The ANR watchdog starter, made with the manager.
+  std::unique_ptr<ANRHandler> handler = std::make_unique<ANRHandler>();
+
   void on_loaded() override;
+  void on_start() override;
+  void on_update() override;  // the interstitial cool-down clock
 
   // Entry points.
   void ShowInterstitial();

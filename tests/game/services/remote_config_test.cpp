@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "engine/content/resources.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/world.hpp"
 #include "engine/sdk/services.hpp"
@@ -34,6 +35,7 @@ struct Game {
   Game(const std::string& url, const fs::path& data_dir, double timeout = 2) {
     eng::set_log_to_stderr(false);
     w.set_trace(&cap.writer);
+    w.module<eng::Resources>().set_dir(EXPECTING_CONTENT_DIR);  // the build's own StoreData
     auto& svc = w.module<eng::sdk::Services>();
     svc.config.remote.url = url;
     svc.config.remote.timeout_seconds = timeout;
@@ -61,7 +63,8 @@ struct Game {
   std::vector<std::string> logs() {
     std::vector<std::string> out;
     for (auto& e : cap.all())
-      if (e["e"] == "log") out.push_back(e["msg"]);
+      // The watchdog's start at the ad manager's start is not this test's business.
+      if (e["e"] == "log" && e["msg"].get<std::string>().rfind("STORE MATCHED", 0) != 0) out.push_back(e["msg"]);
     return out;
   }
 };
