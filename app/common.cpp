@@ -11,16 +11,7 @@
 #include "engine/content/jsonc.hpp"
 #include "engine/prefs/prefs.hpp"
 
-#ifndef EXPECTING_CONTENT_DIR
-#define EXPECTING_CONTENT_DIR "content"
-#endif
-
 namespace app {
-
-std::filesystem::path default_content_dir() {
-  if (const char* env = std::getenv("EXPECTING_CONTENT"); env && *env) return env;
-  return EXPECTING_CONTENT_DIR;
-}
 
 std::filesystem::path default_data_dir() {
   if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) return std::filesystem::path(x) / "expecting";
@@ -86,8 +77,9 @@ std::unique_ptr<Session> open_session(const std::filesystem::path& content_dir, 
     return nullptr;
   }
   s->world = std::make_unique<eng::World>();
-  s->prefs = std::make_unique<eng::PrefStore>(eng::PrefStore::open(
-      data_dir, [](bool error, const std::string& line) { eng::log_line(error ? eng::LogLevel::Error : eng::LogLevel::Info, line); }));
+  s->prefs = std::make_unique<eng::PrefStore>(eng::PrefStore::open(data_dir, [](bool error, const std::string& line) {
+    eng::log_line(error ? eng::LogLevel::Error : eng::LogLevel::Info, line);
+  }));
   s->world->set_prefs(s->prefs.get());
   s->world->set_scene_source(s->content.get());
   s->world->set_load_seconds(s->config.scene_load_seconds);

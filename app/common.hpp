@@ -7,16 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "app/harness.hpp"
+#include "app/install_layout.hpp"
 #include "engine/content/library.hpp"
 #include "engine/core/world.hpp"
-#include "app/harness.hpp"
 #include "engine/prefs/pref_store.hpp"
 #include "engine/sdk/services.hpp"
 #include "engine/trace/trace.hpp"
 
 namespace app {
 
-std::filesystem::path default_content_dir();
 std::filesystem::path default_data_dir();
 
 // The platform configuration of --config (see docs/config.md).

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <CLI/CLI.hpp>
+#include <string_view>
 
 #include "app/analytics_cmd.hpp"
 #include "app/autoplay.hpp"
@@ -10,11 +11,12 @@
 #include "app/prefs_cmd.hpp"
 #include "app/run.hpp"
 #include "engine/content/library.hpp"
-#ifdef EXPECTING_HAS_WINDOW
-#include "app/window/play.hpp"
-#endif
 
 int main(int argc, char** argv) {
+  // The window front end is a binary of its own, so that the headless commands
+  // neither link nor load SDL and GL: `play` hands its whole command line over.
+  if (argc >= 2 && std::string_view(argv[1]) == "play") return app::exec_play(argc, argv);
+
   CLI::App cli{"Expecting: a game about a mother's family life and pregnancy"};
   cli.require_subcommand(1);
   std::string content_dir = app::default_content_dir().string();
@@ -63,10 +65,8 @@ int main(int argc, char** argv) {
   auto_cmd->add_option("--config", auto_config, "Platform configuration file");
   auto_cmd->add_option("--trace", autoplay.trace, "Write the trace here ('-' is standard output)");
 
-#ifdef EXPECTING_HAS_WINDOW
-  app::PlayOptions play;
-  auto* play_cmd = app::add_play_command(cli, play, content_dir, data_dir, config);
-#endif
+  // Listed for --help only; the line above has already handed `play` over.
+  cli.add_subcommand("play", "The game in a window (expecting play --help lists its options)");
 
   CLI::App* analytics_cmd = nullptr;
   auto run_analytics = app::add_analytics_command(cli, data_dir, analytics_cmd);
@@ -101,14 +101,6 @@ int main(int argc, char** argv) {
     if (!auto_config.empty()) autoplay.config = auto_config;
     return app::autoplay_command(autoplay);
   }
-#ifdef EXPECTING_HAS_WINDOW
-  if (play_cmd->parsed()) {
-    play.content_dir = content_dir;
-    play.data_dir = data;
-    if (!config.empty()) play.config = config;
-    return app::play_command(play);
-  }
-#endif
   if (prefs_cmd->parsed()) {
     prefs.data_dir = data;
     return app::prefs_command(prefs);

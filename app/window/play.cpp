@@ -26,12 +26,12 @@
 #include <imgui_impl_sdl.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <string_view>
 #include <charconv>
 #include <chrono>
 #include <climits>
+#include <cstdlib>
 #include <memory>
+#include <string_view>
 #include <thread>
 
 #include "app/common.hpp"
@@ -49,7 +49,6 @@ namespace app {
 
 namespace {
 
-constexpr const char* kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 constexpr double kMaxFrameSeconds = 0.1;
 
 struct Shot {
@@ -265,7 +264,7 @@ int play_command(const PlayOptions& o) {
   window::UiLayer ui;
   {
     std::string warning;
-    ui.load_fonts(kFont, warning);
+    ui.load_fonts(default_font_file().string(), warning);
     if (!warning.empty()) fmt::print(stderr, "play: {}\n", warning);
   }
   win.imgui_sdl = ImGui_ImplSDL2_InitForOpenGL(win.win, win.gl);
