@@ -39,6 +39,16 @@ const jsonc::Value* load_resource(std::string_view type, std::string_view name) 
   return world().module<Resources>().load(type, name);
 }
 
+std::string content_link(std::string_view address) {
+  if (address.empty() || address.find("://") != std::string_view::npos) return std::string(address);
+  World* w = World::current();
+  const Resources* r = w ? w->find_module<Resources>() : nullptr;
+  if (!r || r->dir().empty()) return std::string(address);
+  std::error_code ec;
+  std::filesystem::path abs = std::filesystem::absolute(r->dir() / address, ec);
+  return "file://" + (ec ? (r->dir() / address).string() : abs.lexically_normal().string());
+}
+
 void check_resources(const std::filesystem::path& content_dir, std::vector<std::string>& faults) {
   std::error_code ec;
   std::filesystem::path dir = content_dir / "resources";

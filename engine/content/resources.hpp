@@ -23,6 +23,7 @@ class Resources : public World::Module {
   // The resource `name` if it exists and is of `type`; nullptr otherwise (a file that
   // cannot be read or parsed is reported once in the log).
   const jsonc::Value* load(std::string_view type, std::string_view name);
+  const std::filesystem::path& dir() const { return dir_; }
 
  private:
   std::filesystem::path dir_;
@@ -31,6 +32,10 @@ class Resources : public World::Module {
 
 // Resources.Load of the current world.
 const jsonc::Value* load_resource(std::string_view type, std::string_view name);
+
+// An address as the player's browser takes it: one with a scheme (https://...) as it
+// is; a relative one names a file of the content directory (file://...).
+std::string content_link(std::string_view address);
 
 // For content checking: one "file:line: reason" per resource file that does not
 // parse or has no string "type".

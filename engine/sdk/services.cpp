@@ -87,7 +87,13 @@ Reader strings_into(std::vector<std::string>& out) {
 MemberResult read_config_member(const std::string& key, const jsonc::Value& v, const std::string& file,
                                 ServicesConfig& out, std::string& error) {
   bool ok = true;
-  if (key == "remote_config") {
+  if (key == "links") {
+    LinkSettings& l = out.links;
+    ok = read_object(
+        key, v, file,
+        {{"rate_us", url_into(l.rate_us)}, {"privacy", url_into(l.privacy)}, {"more_games", url_into(l.more_games)}},
+        error);
+  } else if (key == "remote_config") {
     RemoteConfigSettings& r = out.remote;
     ok = read_object(key, v, file,
                      {{"url", url_into(r.url)},

@@ -53,7 +53,16 @@ struct AndroidSettings {
   std::vector<std::string> failing_calls;
 };
 
+// Addresses the menu opens. Empty: the scene's own (the pages shipped in
+// content/pages). A relative address names a file of the content directory.
+struct LinkSettings {
+  std::string rate_us;     // the store page of the app; the app's identifier is appended
+  std::string privacy;     // the privacy policy
+  std::string more_games;  // the publisher's other games
+};
+
 struct ServicesConfig {
+  LinkSettings links;
   RemoteConfigSettings remote;
   AnalyticsSettings analytics;
   AndroidSettings android;
@@ -61,7 +70,7 @@ struct ServicesConfig {
 
 enum class MemberResult { NotOurs, Ok, Error };
 // Reads one top-level member of the platform configuration if it belongs to the
-// services ("remote_config", "analytics", "android_bridge"). A malformed member is an
+// services ("links", "remote_config", "analytics", "android_bridge"). A malformed member is an
 // error "file:line: reason".
 MemberResult read_config_member(const std::string& key, const jsonc::Value& v, const std::string& file,
                                 ServicesConfig& out, std::string& error);

@@ -3,8 +3,10 @@
 #include <string>
 
 #include "engine/audio/audio.hpp"
+#include "engine/content/resources.hpp"
 #include "engine/core/world.hpp"
 #include "engine/prefs/prefs.hpp"
+#include "engine/sdk/services.hpp"
 #include "game/ads/AdManager.hpp"
 #include "game/flow/LoadingScreens.hpp"
 #include "game/flow/SoundManager.hpp"
@@ -94,17 +96,21 @@ void Main_Menu::Store() { Shopping::instance->ShowShop(); }
 
 void Main_Menu::RateUs() {
   buttonClicked();
-  world().open_url(std::string(kStoreDetailsPage) + world().app().identifier);
+  const std::string& page = eng::sdk::services().config.links.rate_us;
+  world().open_url(
+      eng::content_link((page.empty() ? std::string(kStoreDetailsPage) : page) + world().app().identifier));
 }
 
 void Main_Menu::More() {
   buttonClicked();
-  world().open_url(MoreLink);
+  const std::string& link = eng::sdk::services().config.links.more_games;
+  world().open_url(eng::content_link(link.empty() ? MoreLink : link));
 }
 
 void Main_Menu::Privay() {
   buttonClicked();
-  world().open_url(PrivacyLink);
+  const std::string& link = eng::sdk::services().config.links.privacy;
+  world().open_url(eng::content_link(link.empty() ? PrivacyLink : link));
 }
 
 void Main_Menu::PrivacyAccept() {

@@ -64,7 +64,8 @@ class Main_Menu : public eng::Behaviour {
   void buttonClicked();
 
   // The app store's details page; the app's package identifier follows "?id=".
-  static constexpr const char* kStoreDetailsPage = "https://apps.example.com/store/apps/details?id=";
+  // The store page of the app when the platform configuration names none ("links").
+  static constexpr const char* kStoreDetailsPage = "pages/rate-us.html?id=";
 
  private:
   // Offers a rewarded video whose reward runs `reward` on this menu, if it still exists.

@@ -1,8 +1,9 @@
 // The menu scripts (Main_Menu, unlock, LevelSelection, Shopping) and the sound
 // manager, on a small world built in code, plus the real Menu scene loaded from the
 // content directory. Clocks advance by hand at 60 frames a second.
-#include <gtest/gtest.h>
+#include "game/flow/Menu.hpp"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include "engine/audio/audio.hpp"
 #include "engine/content/library.hpp"
 #include "engine/content/registry.hpp"
+#include "engine/content/resources.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/world.hpp"
 #include "engine/prefs/prefs.hpp"
@@ -24,7 +26,6 @@
 #include "engine/ui/widgets.hpp"
 #include "game/ads/AdManager.hpp"
 #include "game/flow/LoadingScreens.hpp"
-#include "game/flow/Menu.hpp"
 #include "game/flow/SoundManager.hpp"
 #include "tests/support/trace_capture.hpp"
 
@@ -179,8 +180,8 @@ struct MenuWorld {
     loader.sliderBar = bar.get_component<Slider>();
 
     GameObject& mm = w.create_object("MenuManager");
-    for (const char* name : {"Privacy", "Main", "Mode", "Levels", "Settings", "Exit", "AdsLoading", "Shop", "Courses",
-                             "CourseLoading"}) {
+    for (const char* name :
+         {"Privacy", "Main", "Mode", "Levels", "Settings", "Exit", "AdsLoading", "Shop", "Courses", "CourseLoading"}) {
       panels[name] = &w.create_object(name, &mm);
       if (std::string(name) != "Privacy") panels[name]->set_active(false);
     }
@@ -316,11 +317,11 @@ TEST(MenuLocks, StoredProgressDecidesLocksAndOffer) {
     std::vector<int> locked, offers;
     int status_after;
   } cases[] = {
-      {4, 0, range(5, 9), {5}, 4},   // level index 3 completed
-      {2, 4, range(5, 9), {}, 4},    // replayed level 1: the offer lands on an open level
-      {9, 9, {}, {}, 9},             // the last level opened: no level left to offer
-      {15, 0, {}, {}, 15},           // past the list: every lock hidden, no fault
-      {-3, 0, range(1, 9), {}, 0},   // a stray negative value opens nothing more
+      {4, 0, range(5, 9), {5}, 4},  // level index 3 completed
+      {2, 4, range(5, 9), {}, 4},   // replayed level 1: the offer lands on an open level
+      {9, 9, {}, {}, 9},            // the last level opened: no level left to offer
+      {15, 0, {}, {}, 15},          // past the list: every lock hidden, no fault
+      {-3, 0, range(1, 9), {}, 0},  // a stray negative value opens nothing more
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "Unlock " << c.unlock_key << ", UnlockStatus " << c.status_before);
@@ -370,7 +371,7 @@ TEST(MenuLocks, VideoUnlockOpensTheNextLevelAndMovesTheOffer) {
 // The menu's operations: clicks, panels, keys, links, in the order they happen
 
 TEST(MenuOps, EachOperationPlaysItsStepsInOrder) {
-  const std::string rate = std::string("url:") + Main_Menu::kStoreDetailsPage + "com.example.menu";
+  const std::string rate = "url:" + eng::content_link(std::string(Main_Menu::kStoreDetailsPage) + "com.example.menu");
   struct Case {
     const char* op;
     std::vector<std::string> steps;
@@ -618,8 +619,8 @@ TEST(SoundControls, ControlTypeMapsToTheSteeringMode) {
   struct Case {
     int a;
     int mode;  // -1: unchanged
-  } cases[] = {{1, steering::kTouchButtons}, {2, steering::kSteeringWheel}, {3, steering::kTilt},
-               {0, -1},                      {4, -1},                       {-1, -1}};
+  } cases[] = {
+      {1, steering::kTouchButtons}, {2, steering::kSteeringWheel}, {3, steering::kTilt}, {0, -1}, {4, -1}, {-1, -1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.a);
     MenuWorld m;
