@@ -2,9 +2,11 @@
 
 #include <fmt/format.h>
 #include <sqlite3.h>
+#include <stdlib.h>
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
 #include <limits>
 #include <optional>
 #include <system_error>
@@ -20,10 +22,24 @@
 // so a float row holding NULL reads back as a quiet NaN.
 //
 // Opening runs in two halves. The read half (integrity check, table shape, rows)
-// decides whether the file is ours and sound; a file that fails it is moved aside.
-// The write half (WAL, sync mode, table creation, statements) only decides whether
-// changes can be saved; a failure there keeps the loaded values in memory and never
-// moves the file, since the file itself was fine.
+// decides whether the file is ours and sound; only a file that fails it for a
+// reason about its bytes is moved aside. The write half (WAL, sync mode, table
+// creation, statements) only decides whether changes can be saved; a failure there
+// keeps the loaded values in memory, never moves the file, and is tried again on
+// the retry schedule of persist().
+//
+// The read half first reads in place through a read-only connection: it cannot
+// write to a bad file, and closing it leaves a WAL in place (a writable connection
+// would checkpoint and delete it), so what is moved aside is what was found. When
+// that read cannot even start for a reason that is not about the file:
+// - a hot journal or WAL that a read-only connection may not recover (a kill during
+//   the store's creation leaves one) is recovered by a read-write connection, as
+//   SQLite does on any ordinary open, and the file is read again;
+// - a folder or companion file we may not write (a read-only data directory, a
+//   -shm of another user) is read through a private copy of the file and its
+//   journal or WAL, which SQLite recovers like the original.
+// A lock held by another process is waited for briefly and then left alone: the
+// store stays unread and tries again later.
 
 namespace eng {
 
@@ -31,26 +47,41 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kBusyTimeoutMs = 1000;
-
-// Each check of the read half either passes or says why the file is unusable.
-// `bad_file` is false when the failure says nothing about the file itself (another
-// process holds a lock, out of memory): such a file must not be moved aside.
-struct ReadFailure {
-  std::string reason;
-  bool bad_file = true;
+// Why a read of the file failed, which decides what is done about it.
+enum class ReadKind : std::uint8_t {
+  BadFile,        // the bytes are not a sound store of ours: move the file aside
+  NeedsRecovery,  // a hot journal or WAL that a read-only connection may not replay
+  Locked,         // another process holds a lock: try again later
+  CannotRead,     // anything else that says nothing about the file (descriptors,
+                  // permissions, a read-only folder, memory, I/O)
 };
 
-bool says_nothing_about_file(int code) {
+struct ReadFailure {
+  std::string reason;
+  ReadKind kind = ReadKind::BadFile;
+};
+
+ReadKind classify(int code) {
   const int primary = code & 0xff;
-  return primary == SQLITE_BUSY || primary == SQLITE_LOCKED || primary == SQLITE_NOMEM ||
-         primary == SQLITE_INTERRUPT;
+  if (primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT) return ReadKind::BadFile;
+  if (code == SQLITE_READONLY_ROLLBACK || code == SQLITE_READONLY_RECOVERY || code == SQLITE_READONLY_CANTINIT) {
+    return ReadKind::NeedsRecovery;
+  }
+  if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) return ReadKind::Locked;
+  return ReadKind::CannotRead;
 }
 
-ReadFailure sqlite_failure(sqlite3* db, int code) {
-  return {fmt::format("{} (sqlite error {})", sqlite3_errmsg(db), code),
-          !says_nothing_about_file(code)};
+// The message, the code and, where the OS gave one, the errno behind it: "unable to
+// open database file" alone does not tell a missing permission from a full
+// descriptor table.
+std::string sqlite_reason(sqlite3* db, int code) {
+  std::string reason = fmt::format("{} (sqlite error {}", db ? sqlite3_errmsg(db) : sqlite3_errstr(code), code);
+  if (const int err = db ? sqlite3_system_errno(db) : 0; err != 0)
+    reason += fmt::format(", {}", std::generic_category().message(err));
+  return reason + ")";
 }
+
+ReadFailure sqlite_failure(sqlite3* db, int code) { return {sqlite_reason(db, code), classify(code)}; }
 
 bool path_present(const fs::path& p) {
   std::error_code ec;
@@ -135,8 +166,7 @@ std::optional<ReadFailure> quick_check(sqlite3* db) {
     failure = sqlite_failure(db, rc);
   } else if (!ok || !findings.empty()) {
     std::string shown;
-    for (size_t i = 0; i < findings.size() && i < kShown; ++i)
-      shown += (i ? "; " : "") + findings[i];
+    for (size_t i = 0; i < findings.size() && i < kShown; ++i) shown += (i ? "; " : "") + findings[i];
     if (findings.size() > kShown) shown += fmt::format("; {} more", findings.size() - kShown);
     failure = ReadFailure{"integrity check failed: " + (shown.empty() ? "no result" : shown)};
   }
@@ -145,8 +175,7 @@ std::optional<ReadFailure> quick_check(sqlite3* db) {
 }
 
 // Runs a statement that returns rows of text and collects the first column.
-std::optional<ReadFailure> text_column(sqlite3* db, const char* sql, int column,
-                                       std::vector<std::string>& out) {
+std::optional<ReadFailure> text_column(sqlite3* db, const char* sql, int column, std::vector<std::string>& out) {
   sqlite3_stmt* raw = nullptr;
   int rc = sqlite3_prepare_v2(db, sql, -1, &raw, nullptr);
   if (rc == SQLITE_OK) {
@@ -181,12 +210,10 @@ std::optional<ReadFailure> check_shape(sqlite3* db, bool& has_table) {
   if (columns != std::vector<std::string>{"key", "type", "value"}) {
     std::string listed;
     for (const std::string& c : columns) listed += (listed.empty() ? "" : ", ") + c;
-    return ReadFailure{
-        fmt::format("table 'prefs' has columns ({}) instead of (key, type, value)", listed)};
+    return ReadFailure{fmt::format("table 'prefs' has columns ({}) instead of (key, type, value)", listed)};
   }
   std::vector<std::string> key_pk;
-  if (auto f = text_column(db, "SELECT pk FROM pragma_table_info('prefs') WHERE name = 'key'", 0,
-                           key_pk)) {
+  if (auto f = text_column(db, "SELECT pk FROM pragma_table_info('prefs') WHERE name = 'key'", 0, key_pk)) {
     return f;
   }
   if (key_pk != std::vector<std::string>{"1"}) {
@@ -197,8 +224,7 @@ std::optional<ReadFailure> check_shape(sqlite3* db, bool& has_table) {
 
 // Reads every row. A row that does not fit its type is skipped and reported; the
 // rest of the store is still good.
-std::optional<ReadFailure> load_rows(sqlite3* db, PrefStore::Map& out,
-                                     std::vector<std::string>& skipped) {
+std::optional<ReadFailure> load_rows(sqlite3* db, PrefStore::Map& out, std::vector<std::string>& skipped) {
   sqlite3_stmt* raw = nullptr;
   int rc = sqlite3_prepare_v2(db, "SELECT key, type, value FROM prefs", -1, &raw, nullptr);
   if (rc == SQLITE_OK) {
@@ -210,8 +236,7 @@ std::optional<ReadFailure> load_rows(sqlite3* db, PrefStore::Map& out,
       const int value_type = sqlite3_column_type(raw, 2);
       if (type == "int" && value_type == SQLITE_INTEGER) {
         const sqlite3_int64 v = sqlite3_column_int64(raw, 2);
-        if (v >= std::numeric_limits<std::int32_t>::min() &&
-            v <= std::numeric_limits<std::int32_t>::max()) {
+        if (v >= std::numeric_limits<std::int32_t>::min() && v <= std::numeric_limits<std::int32_t>::max()) {
           out.insert_or_assign(std::move(key), PrefValue::of_int(static_cast<std::int32_t>(v)));
           continue;
         }
@@ -220,8 +245,7 @@ std::optional<ReadFailure> load_rows(sqlite3* db, PrefStore::Map& out,
         out.insert_or_assign(std::move(key), PrefValue::of_float(v));
         continue;
       } else if (type == "float" && value_type == SQLITE_NULL) {
-        out.insert_or_assign(std::move(key),
-                             PrefValue::of_float(std::numeric_limits<float>::quiet_NaN()));
+        out.insert_or_assign(std::move(key), PrefValue::of_float(std::numeric_limits<float>::quiet_NaN()));
         continue;
       }
       skipped.push_back(std::move(key));
@@ -233,17 +257,19 @@ std::optional<ReadFailure> load_rows(sqlite3* db, PrefStore::Map& out,
   return failure;
 }
 
-// Loads the whole file through a read-only connection, or says why it cannot.
-std::optional<ReadFailure> read_store(const fs::path& path, PrefStore::Map& out,
-                                      std::vector<std::string>& skipped) {
+// Loads the whole file through a connection opened with `flags`, or says why it
+// cannot.
+std::optional<ReadFailure> read_store(const fs::path& path, int flags, std::chrono::milliseconds wait,
+                                      PrefStore::Map& out, std::vector<std::string>& skipped) {
   sqlite3* raw = nullptr;
-  const int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
+  const int rc = sqlite3_open_v2(path.c_str(), &raw, flags, nullptr);
   const std::unique_ptr<sqlite3, decltype(&sqlite3_close_v2)> db(raw, &sqlite3_close_v2);
   if (rc != SQLITE_OK) {
-    return raw ? sqlite_failure(raw, rc) : ReadFailure{sqlite3_errstr(rc), false};
+    // No handle at all means no memory: nothing to hold against the file.
+    return raw ? sqlite_failure(raw, rc) : ReadFailure{sqlite3_errstr(rc), ReadKind::CannotRead};
   }
   sqlite3_extended_result_codes(raw, 1);
-  sqlite3_busy_timeout(raw, kBusyTimeoutMs);
+  sqlite3_busy_timeout(raw, static_cast<int>(wait.count()));
   if (auto f = quick_check(raw)) return f;
   bool has_table = false;
   if (auto f = check_shape(raw, has_table)) return f;
@@ -251,12 +277,55 @@ std::optional<ReadFailure> read_store(const fs::path& path, PrefStore::Map& out,
   return load_rows(raw, out, skipped);
 }
 
+// Lets SQLite replay or roll back what a killed writer left, the way any ordinary
+// read-write open does before its first read. Never creates the file.
+void recover_in_place(const fs::path& path, std::chrono::milliseconds wait) {
+  sqlite3* raw = nullptr;
+  sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+  const std::unique_ptr<sqlite3, decltype(&sqlite3_close_v2)> db(raw, &sqlite3_close_v2);
+  if (!raw) return;
+  sqlite3_busy_timeout(raw, static_cast<int>(wait.count()));
+  sqlite3_exec(raw, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
+}
+
+// Reads a private copy of the file and of its journal or WAL (not the -shm, which
+// SQLite rebuilds), for a file that cannot be read where it lies. The copy is
+// opened read-write so that SQLite recovers it exactly as it would the original.
+std::optional<ReadFailure> read_copy(const fs::path& path, PrefStore::Map& out, std::vector<std::string>& skipped) {
+  std::error_code ec;
+  std::string dir = (fs::temp_directory_path(ec) / "expecting-prefs-XXXXXX").string();
+  if (ec || !::mkdtemp(dir.data())) return ReadFailure{"cannot make a folder for a copy of it", ReadKind::CannotRead};
+  const fs::path copy = fs::path(dir) / PrefStore::kFileName;
+  std::optional<ReadFailure> failure;
+  fs::copy_file(path, copy, ec);
+  for (std::string_view c : {"-wal", "-journal"}) {
+    const fs::path from = with_suffix(path, c);
+    // A companion we cannot copy holds changes the copy would lack: better no read
+    // than an old one passed off as the store.
+    if (!ec && path_present(from)) fs::copy_file(from, with_suffix(copy, c), ec);
+  }
+  if (ec) {
+    failure = ReadFailure{fmt::format("cannot copy it to read it: {}", ec.message()), ReadKind::CannotRead};
+  } else {
+    failure = read_store(copy, SQLITE_OPEN_READWRITE, std::chrono::milliseconds(0), out, skipped);
+    if (failure) failure->reason = "a copy of it: " + failure->reason;
+  }
+  fs::remove_all(dir, ec);
+  return failure;
+}
+
+// Same type, same bits (so -0.0 differs from 0.0 and a NaN equals itself).
+bool same_value(const PrefValue& a, const PrefValue& b) {
+  return a.type == b.type && (a.type == PrefType::Int ? a.int_value == b.int_value
+                                                      : std::bit_cast<std::uint32_t>(a.float_value) ==
+                                                            std::bit_cast<std::uint32_t>(b.float_value));
+}
+
 std::string exec(sqlite3* db, const char* sql) {
   char* message = nullptr;
   const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &message);
   if (rc == SQLITE_OK) return {};
-  std::string error =
-      fmt::format("{} (sqlite error {})", message ? message : sqlite3_errstr(rc), rc);
+  std::string error = fmt::format("{} (sqlite error {})", message ? message : sqlite3_errstr(rc), rc);
   sqlite3_free(message);
   return error;
 }
@@ -287,100 +356,162 @@ PrefStore::~PrefStore() = default;
 PrefStore PrefStore::in_memory(LogFn log) {
   PrefStore store;
   store.log_ = std::move(log);
+  store.loaded_ = true;
   return store;
 }
 
-PrefStore PrefStore::open(const fs::path& data_dir, LogFn log) {
+PrefStore PrefStore::open(const fs::path& data_dir, LogFn log) { return open(data_dir, std::move(log), Options{}); }
+
+PrefStore PrefStore::open(const fs::path& data_dir, LogFn log, Options options) {
   PrefStore store;
   store.log_ = std::move(log);
+  store.options_ = std::move(options);
   store.path_ = data_dir / kFileName;
-  const fs::path& path = store.path_;
-  const auto memory_only = [&](const std::string& reason) {
-    store.log(true, fmt::format("cannot save preferences to {} ({}); this run keeps them in "
-                                "memory only and loses them at exit",
-                                path.string(), reason));
-  };
+  std::string error;
+  if (store.try_open(store.options_.open_wait, error)) return store;
+  store.fail_once(error);
+  return store;
+}
 
+bool PrefStore::try_open(std::chrono::milliseconds wait, std::string& error) {
+  const fs::path dir = path_.parent_path();
   std::error_code ec;
-  fs::create_directories(data_dir, ec);
+  if (!dir.empty()) fs::create_directories(dir, ec);
   if (ec) {
-    memory_only(fmt::format("cannot create the directory {}: {}", data_dir.string(), ec.message()));
-    return store;
+    // No folder, so no store in it: the zeros the game reads are the truth.
+    loaded_ = true;
+    error = fmt::format("cannot create the directory {}: {}", dir.string(), ec.message());
+    return false;
   }
+  return try_load(wait, error) && open_writer(wait, error);
+}
 
-  // The read half, through a read-only connection: it cannot write to a bad file,
-  // and closing it leaves a WAL in place (a writable connection would checkpoint
-  // and delete it), so what is moved aside is what was found. Tried twice at most:
-  // on the file as found and, if that one is bad, never again after moving it.
-  for (int attempt = 0; path_present(path); ++attempt) {
-    std::vector<std::string> skipped;
-    std::optional<ReadFailure> failure = read_store(path, store.values_, skipped);
-    for (const std::string& key : skipped) {
-      store.log(true, fmt::format("preference '{}' in {} does not hold a value of its type; "
-                                  "ignored it",
-                                  key, path.string()));
+bool PrefStore::try_load(std::chrono::milliseconds wait, std::string& error) {
+  if (loaded_) return true;
+  const fs::path& path = path_;
+  Map found;
+  std::vector<std::string> skipped;
+  std::optional<ReadFailure> failure;
+  std::error_code ec;
+  const fs::file_status target = fs::status(path, ec);
+  if (!path_present(path)) {
+    // A new store.
+  } else if (fs::is_directory(target)) {
+    failure = ReadFailure{"a directory stands in its place"};
+  } else if (!fs::exists(target)) {
+    failure = ReadFailure{"a link to nothing stands in its place"};
+  } else if (!fs::is_regular_file(target)) {
+    failure = ReadFailure{"it is not a regular file"};
+  } else {
+    failure = read_store(path, SQLITE_OPEN_READONLY, wait, found, skipped);
+    if (failure && failure->kind == ReadKind::NeedsRecovery) {
+      recover_in_place(path, wait);
+      found.clear();
+      skipped.clear();
+      failure = read_store(path, SQLITE_OPEN_READONLY, wait, found, skipped);
     }
-    if (!failure) break;
-    store.values_.clear();
-    if (!failure->bad_file || attempt > 0) {
-      memory_only(failure->reason);
-      return store;
+    if (failure && (failure->kind == ReadKind::NeedsRecovery || failure->kind == ReadKind::CannotRead)) {
+      Map copied;
+      std::vector<std::string> copy_skipped;
+      std::optional<ReadFailure> copy_failure = read_copy(path, copied, copy_skipped);
+      if (!copy_failure || copy_failure->kind == ReadKind::BadFile) {
+        if (!copy_failure) {
+          log(false, fmt::format("read preference store {} through a copy, since it cannot be read in place ({})",
+                                 path.string(), failure->reason));
+        }
+        failure = std::move(copy_failure);
+        found = std::move(copied);
+        skipped = std::move(copy_skipped);
+      }
     }
+  }
+  for (const std::string& key : skipped) {
+    log(true, fmt::format("preference '{}' in {} does not hold a value of its type; ignored it", key, path.string()));
+  }
+  if (failure && failure->kind != ReadKind::BadFile) {
+    error = fmt::format("cannot read it: {}", failure->reason);
+    return false;
+  }
+  if (failure) {
     std::string move_error;
     const std::optional<fs::path> moved = move_aside(path, move_error);
     if (!moved) {
-      memory_only(
-          fmt::format("{} is unusable ({}) and {}", path.string(), failure->reason, move_error));
-      return store;
+      error = fmt::format("it is unusable ({}) and {}", failure->reason, move_error);
+      return false;
     }
-    store.log(true, fmt::format("preference store {} is unusable ({}); moved it to {} and "
-                                "started with an empty store",
-                                path.string(), failure->reason, moved->string()));
+    log(true, fmt::format("preference store {} is unusable ({}); moved it to {} and started with an empty store",
+                          path.string(), failure->reason, moved->string()));
+    found.clear();
   }
 
-  // The write half. Failing here says nothing against the file, so the values read
-  // above stay and only saving is lost.
-  std::string error;
-  sqlite3* raw = nullptr;
-  const int rc =
-      sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-  Db db(raw);  // a failed open still hands back a handle to close
-  if (rc != SQLITE_OK) {
-    error = raw ? fmt::format("{} (sqlite error {})", sqlite3_errmsg(raw), rc) : sqlite3_errstr(rc);
-  } else {
-    sqlite3_extended_result_codes(raw, 1);
-    sqlite3_busy_timeout(raw, kBusyTimeoutMs);
-    const std::string mode = pragma_text(raw, "PRAGMA journal_mode = WAL", error);
-    if (error.empty() && mode != "wal") {
-      store.log(false, fmt::format("preference store {} runs in journal mode '{}', not WAL",
-                                   path.string(), mode));
+  // Until now every read saw zeros that said nothing about the saved progress, so
+  // the stored values win over what this run wrote in the meantime. A clear() asked
+  // for an empty store whatever it held.
+  size_t replaced = 0;
+  if (!cleared_) {
+    for (auto& [key, value] : found) {
+      const auto it = values_.find(key);
+      const auto dirty = dirty_keys_.find(key);
+      if (dirty != dirty_keys_.end()) {
+        if (it == values_.end() || !same_value(it->second, value)) ++replaced;
+        dirty_keys_.erase(dirty);
+      }
+      values_.insert_or_assign(key, value);
     }
   }
+  if (replaced > 0) {
+    log(false, fmt::format("read preference store {} at last; its stored values replace {} change(s) this run "
+                           "made before it could read them",
+                           path.string(), replaced));
+  }
+  loaded_ = true;
+  return true;
+}
+
+bool PrefStore::open_writer(std::chrono::milliseconds wait, std::string& error) {
+  if (db_) return true;
+  const fs::path& path = path_;
+  sqlite3* raw = nullptr;
+  const int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  Db db(raw);  // a failed open still hands back a handle to close
+  if (rc != SQLITE_OK) {
+    error = sqlite_reason(raw, rc);
+  } else {
+    sqlite3_extended_result_codes(raw, 1);
+    sqlite3_busy_timeout(raw, static_cast<int>(wait.count()));
+    const std::string mode = pragma_text(raw, "PRAGMA journal_mode = WAL", error);
+    if (error.empty() && mode != "wal") {
+      log(false, fmt::format("preference store {} runs in journal mode '{}', not WAL", path.string(), mode));
+    }
+  }
+  // A read-write open of a file we may not write quietly hands back a read-only
+  // connection.
+  if (error.empty() && sqlite3_db_readonly(raw, "main") == 1) error = "the file is read-only";
   if (error.empty()) error = exec(raw, "PRAGMA synchronous = FULL");
   if (error.empty()) {
     error = exec(raw,
                  "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL, "
                  "type TEXT NOT NULL, value)");
   }
+  Stmt upsert, erase, erase_all;
   const auto prepare = [&](Stmt& stmt, const char* sql) {
     if (!error.empty()) return;
     sqlite3_stmt* made = nullptr;
     const int prc = sqlite3_prepare_v3(raw, sql, -1, SQLITE_PREPARE_PERSISTENT, &made, nullptr);
     stmt.reset(made);
-    if (prc != SQLITE_OK) error = fmt::format("{} (sqlite error {})", sqlite3_errmsg(raw), prc);
+    if (prc != SQLITE_OK) error = sqlite_reason(raw, prc);
   };
-  prepare(store.upsert_, "INSERT OR REPLACE INTO prefs(key, type, value) VALUES(?1, ?2, ?3)");
-  prepare(store.delete_, "DELETE FROM prefs WHERE key = ?1");
-  prepare(store.delete_all_, "DELETE FROM prefs");
-  if (!error.empty()) {
-    store.upsert_.reset();
-    store.delete_.reset();
-    store.delete_all_.reset();
-    memory_only(error);
-    return store;
-  }
-  store.db_ = std::move(db);
-  return store;
+  prepare(upsert, "INSERT OR REPLACE INTO prefs(key, type, value) VALUES(?1, ?2, ?3)");
+  prepare(erase, "DELETE FROM prefs WHERE key = ?1");
+  prepare(erase_all, "DELETE FROM prefs");
+  if (!error.empty()) return false;
+  // From here on no call waits for another process longer than a frame can spare.
+  sqlite3_busy_timeout(raw, static_cast<int>(options_.save_wait.count()));
+  upsert_ = std::move(upsert);
+  delete_ = std::move(erase);
+  delete_all_ = std::move(erase_all);
+  db_ = std::move(db);
+  return true;
 }
 
 std::int32_t PrefStore::get_int(std::string_view key) const {
@@ -395,25 +526,15 @@ float PrefStore::get_float(std::string_view key) const {
 
 bool PrefStore::has(std::string_view key) const { return values_.find(key) != values_.end(); }
 
-void PrefStore::set_int(std::string_view key, std::int32_t value) {
-  set_value(key, PrefValue::of_int(value));
-}
+void PrefStore::set_int(std::string_view key, std::int32_t value) { set_value(key, PrefValue::of_int(value)); }
 
-void PrefStore::set_float(std::string_view key, float value) {
-  set_value(key, PrefValue::of_float(value));
-}
+void PrefStore::set_float(std::string_view key, float value) { set_value(key, PrefValue::of_float(value)); }
 
 void PrefStore::set_value(std::string_view key, const PrefValue& value) {
   const auto it = values_.find(key);
   if (it != values_.end()) {
-    const PrefValue& old = it->second;
-    const bool same =
-        old.type == value.type &&
-        (value.type == PrefType::Int ? old.int_value == value.int_value
-                                     : std::bit_cast<std::uint32_t>(old.float_value) ==
-                                           std::bit_cast<std::uint32_t>(value.float_value));
     // A clean key mirrors the file, so rewriting its value changes nothing there.
-    if (same) return;
+    if (same_value(it->second, value)) return;
     it->second = value;
   } else {
     values_.emplace(std::string(key), value);
@@ -435,37 +556,64 @@ void PrefStore::clear() {
   cleared_ = true;
 }
 
-void PrefStore::persist() {
+void PrefStore::persist() { attempt(false); }
+
+void PrefStore::flush() { attempt(true); }
+
+void PrefStore::attempt(bool forced) {
   if (!dirty()) return;
-  if (!db_) {
-    // Nowhere to write; the reason was logged when the store was opened.
+  if (path_.empty()) {
+    // Nowhere to write: a store made by in_memory().
     dirty_keys_.clear();
     cleared_ = false;
     return;
   }
+  if (failing_ && !forced && now() < next_try_) return;
   std::string error;
-  if (write_dirty(error)) {
-    dirty_keys_.clear();
-    cleared_ = false;
-    if (failing_) {
-      failing_ = false;
-      log(false, fmt::format("preferences are saved to {} again", path_.string()));
-    }
+  bool ok = db_ != nullptr || try_open(options_.save_wait, error);
+  // A late first read may have left nothing to write.
+  if (ok && dirty()) ok = write_dirty(error);
+  if (!ok) {
+    fail_once(error);
     return;
   }
-  if (!failing_) {
-    failing_ = true;
-    log(true, fmt::format("cannot save preferences to {} ({}); keeping the changes to retry",
+  dirty_keys_.clear();
+  cleared_ = false;
+  retry_pause_ = 0.0;
+  if (failing_) {
+    failing_ = false;
+    log(false, fmt::format("preferences are saved to {} again", path_.string()));
+  }
+}
+
+void PrefStore::fail_once(const std::string& error) {
+  retry_pause_ = retry_pause_ == 0.0 ? kFirstRetrySeconds : std::min(2 * retry_pause_, kRetryCapSeconds);
+  next_try_ = now() + retry_pause_;
+  if (failing_) return;
+  failing_ = true;
+  if (!loaded_) {
+    log(true, fmt::format("cannot read preference store {} ({}); saving is off and the game starts from "
+                          "defaults, keeps this run's changes in memory and tries again; the stored values stay "
+                          "as they are and win once they can be read",
+                          path_.string(), error));
+  } else {
+    log(true, fmt::format("cannot save preferences to {} ({}); saving is off, the changes are kept and saved "
+                          "once the file can be written",
                           path_.string(), error));
   }
 }
 
-void PrefStore::flush() { persist(); }
+double PrefStore::now() const {
+  if (options_.clock) return options_.clock();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 bool PrefStore::write_dirty(std::string& error) {
   sqlite3* db = db_.get();
+  int code = SQLITE_OK;
   const auto fail = [&](int rc) {
-    error = fmt::format("{} (sqlite error {})", sqlite3_errmsg(db), rc);
+    code = rc;
+    error = sqlite_reason(db, rc);
     return false;
   };
   // Runs one prepared statement to its end and leaves it ready for the next use.
@@ -481,7 +629,7 @@ bool PrefStore::write_dirty(std::string& error) {
 
   if (std::string e = exec(db, "BEGIN IMMEDIATE"); !e.empty()) {
     error = std::move(e);
-    return false;
+    return false;  // nothing begun, nothing to undo; a lock held elsewhere ends here
   }
   const auto body = [&]() -> bool {
     if (cleared_) {
@@ -499,12 +647,10 @@ bool PrefStore::write_dirty(std::string& error) {
         const PrefValue& v = it->second;
         rc = bind_key(stmt, key);
         if (rc == SQLITE_OK)
-          rc = sqlite3_bind_text(stmt, 2, v.type == PrefType::Int ? "int" : "float", -1,
-                                 SQLITE_STATIC);
+          rc = sqlite3_bind_text(stmt, 2, v.type == PrefType::Int ? "int" : "float", -1, SQLITE_STATIC);
         if (rc == SQLITE_OK) {
-          rc = v.type == PrefType::Int
-                   ? sqlite3_bind_int(stmt, 3, v.int_value)
-                   : sqlite3_bind_double(stmt, 3, static_cast<double>(v.float_value));
+          rc = v.type == PrefType::Int ? sqlite3_bind_int(stmt, 3, v.int_value)
+                                       : sqlite3_bind_double(stmt, 3, static_cast<double>(v.float_value));
         }
         if (rc != SQLITE_OK) {
           sqlite3_reset(stmt);
@@ -520,10 +666,19 @@ bool PrefStore::write_dirty(std::string& error) {
   if (body()) {
     std::string e = exec(db, "COMMIT");
     if (e.empty()) return true;
+    code = sqlite3_extended_errcode(db);
     error = std::move(e);
   }
   // A failed COMMIT can leave the transaction open; an earlier failure always does.
   if (!sqlite3_get_autocommit(db)) exec(db, "ROLLBACK");
+  if ((code & 0xff) == SQLITE_READONLY) {
+    // The connection was opened read-only, or the file went read-only under it: it
+    // will never write again, so the next try opens a new one.
+    upsert_.reset();
+    delete_.reset();
+    delete_all_.reset();
+    db_.reset();
+  }
   return false;
 }
 
@@ -535,8 +690,7 @@ std::string_view pref_type_name(PrefType type) { return type == PrefType::Int ? 
 
 std::string format_pref_value(const PrefValue& value) {
   // fmt's default float format is the shortest text that reads back to the same float.
-  return value.type == PrefType::Int ? fmt::format("{}", value.int_value)
-                                     : fmt::format("{}", value.float_value);
+  return value.type == PrefType::Int ? fmt::format("{}", value.int_value) : fmt::format("{}", value.float_value);
 }
 
 std::string format_pref_line(std::string_view key, const PrefValue& value) {

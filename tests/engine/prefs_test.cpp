@@ -53,8 +53,7 @@ class PrefStoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name =
-        fmt::format("expecting-prefs-{}-{}-{}", ::getpid(), info->test_suite_name(), info->name());
+    std::string name = fmt::format("expecting-prefs-{}-{}-{}", ::getpid(), info->test_suite_name(), info->name());
     for (char& c : name) {
       if (c == '/') c = '_';  // parameterized test names
     }
@@ -68,9 +67,11 @@ class PrefStoreTest : public ::testing::Test {
   }
 
   PrefStore open() {
-    return PrefStore::open(dir_, [this](bool error, const std::string& line) {
-      logs_.push_back({error, line});
-    });
+    return PrefStore::open(dir_,
+                           [this](bool error, const std::string& line) {
+                             logs_.push_back({error, line});
+                           },
+                           {.clock = [this] { return now_; }});
   }
   fs::path file() const { return dir_ / "prefs.sqlite"; }
   int error_count() const {
@@ -87,6 +88,7 @@ class PrefStoreTest : public ::testing::Test {
   fs::path root_;
   fs::path dir_;
   std::vector<LogLine> logs_;
+  double now_ = 0.0;  // the stores' clock, stepped by hand
 };
 
 TEST_F(PrefStoreTest, FreshStoreReadsZeroAndKeepsEachKeyToOneType) {
@@ -120,12 +122,8 @@ TEST_F(PrefStoreTest, FreshStoreReadsZeroAndKeepsEachKeyToOneType) {
 }
 
 TEST_F(PrefStoreTest, PersistedValuesReadBackExactly) {
-  const std::vector<std::int32_t> ints = {0,
-                                          1,
-                                          -1,
-                                          230,
-                                          std::numeric_limits<std::int32_t>::max(),
-                                          std::numeric_limits<std::int32_t>::min()};
+  const std::vector<std::int32_t> ints = {
+      0, 1, -1, 230, std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::min()};
   const std::vector<float> floats = {0.3f,
                                      1.0f,
                                      -0.0f,
@@ -244,13 +242,18 @@ TEST_F(PrefStoreTest, PersistFailureKeepsChangesForTheNextTry) {
   EXPECT_TRUE(store.dirty());
   ASSERT_EQ(error_count(), 1) << all_logs();
   EXPECT_NE(logs_.back().text.find(file().string()), std::string::npos) << logs_.back().text;
+  now_ += PrefStore::kFirstRetrySeconds;
   store.persist();
   EXPECT_EQ(error_count(), 1) << "a run of failures is reported once";
   EXPECT_EQ(store.get_int("Coins"), 230);
 
   run_sql(file(), "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, type TEXT NOT NULL, value)");
   store.persist();
+  EXPECT_TRUE(store.dirty()) << "the next try waits for its turn";
+  now_ += 2 * PrefStore::kFirstRetrySeconds;
+  store.persist();
   EXPECT_FALSE(store.dirty());
+  EXPECT_EQ(logs_.back().text, fmt::format("preferences are saved to {} again", file().string()));
   EXPECT_EQ(open().get_int("Coins"), 230);
 }
 
@@ -347,16 +350,14 @@ TEST_P(BadStoreTest, IsMovedAsideAndReplacedByAnEmptyStore) {
   EXPECT_EQ(read_file(dir_ / "prefs.sqlite.corrupt-2-wal"), "stale wal");
 }
 
-INSTANTIATE_TEST_SUITE_P(PrefStore, BadStoreTest,
-                         ::testing::Values(BadStoreCase{"Garbage", make_garbage, "not a database"},
-                                           BadStoreCase{"Truncated", make_truncated, "malformed"},
-                                           BadStoreCase{"FailsIntegrityCheck", make_inconsistent,
-                                                        "integrity check failed"},
-                                           BadStoreCase{"WrongColumns", make_wrong_columns,
-                                                        "instead of (key, type, value)"},
-                                           BadStoreCase{"ForeignDatabase", make_foreign_database,
-                                                        "unexpected table 'scores'"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    PrefStore, BadStoreTest,
+    ::testing::Values(BadStoreCase{"Garbage", make_garbage, "not a database"},
+                      BadStoreCase{"Truncated", make_truncated, "malformed"},
+                      BadStoreCase{"FailsIntegrityCheck", make_inconsistent, "integrity check failed"},
+                      BadStoreCase{"WrongColumns", make_wrong_columns, "instead of (key, type, value)"},
+                      BadStoreCase{"ForeignDatabase", make_foreign_database, "unexpected table 'scores'"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PrefFormat, ValuesAndListLines) {
   const std::pair<PrefValue, const char*> cases[] = {
@@ -366,8 +367,7 @@ TEST(PrefFormat, ValuesAndListLines) {
   };
   for (const auto& [value, text] : cases) EXPECT_EQ(eng::format_pref_value(value), text);
   EXPECT_EQ(eng::format_pref_line("Coins", PrefValue::of_int(230)), "Coins int 230");
-  EXPECT_EQ(eng::format_pref_line("UiEffectprefeb", PrefValue::of_float(1.0f)),
-            "UiEffectprefeb float 1");
+  EXPECT_EQ(eng::format_pref_line("UiEffectprefeb", PrefValue::of_float(1.0f)), "UiEffectprefeb float 1");
 }
 
 }  // namespace
