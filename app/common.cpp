@@ -77,9 +77,16 @@ std::unique_ptr<Session> open_session(const std::filesystem::path& content_dir, 
     return nullptr;
   }
   s->world = std::make_unique<eng::World>();
-  s->prefs = std::make_unique<eng::PrefStore>(eng::PrefStore::open(data_dir, [](bool error, const std::string& line) {
-    eng::log_line(error ? eng::LogLevel::Error : eng::LogLevel::Info, line);
-  }));
+  // Retries of a store in trouble are paced on the world's real clock, so that a
+  // headless run retries on frame time and stays reproducible.
+  eng::PrefStore::Options store_options;
+  store_options.clock = [w = s->world.get()] { return w->clock().real_time(); };
+  s->prefs = std::make_unique<eng::PrefStore>(eng::PrefStore::open(
+      data_dir,
+      [](bool error, const std::string& line) {
+        eng::log_line(error ? eng::LogLevel::Error : eng::LogLevel::Info, line);
+      },
+      std::move(store_options)));
   s->world->set_prefs(s->prefs.get());
   s->world->set_scene_source(s->content.get());
   s->world->set_load_seconds(s->config.scene_load_seconds);

@@ -3,6 +3,8 @@
 
 #include <fmt/format.h>
 
+#include <chrono>
+
 #include "app/common.hpp"
 #include "engine/core/world.hpp"
 #include "engine/prefs/pref_store.hpp"
@@ -11,10 +13,20 @@ namespace app {
 
 int prefs_command(const PrefsOptions& o) {
   int errors = 0;
-  auto store = eng::PrefStore::open(o.data_dir, [&](bool error, const std::string& line) {
-    fmt::print(stderr, "{}{}\n", error ? "error: " : "", line);
-    errors += error;
-  });
+  // A command has no frames to keep, so it may wait a while for another process's lock.
+  eng::PrefStore::Options options;
+  options.open_wait = std::chrono::seconds(2);
+  options.save_wait = std::chrono::seconds(2);
+  auto store = eng::PrefStore::open(
+      o.data_dir,
+      [&](bool error, const std::string& line) {
+        fmt::print(stderr, "{}{}\n", error ? "error: " : "", line);
+        errors += error;
+      },
+      options);
+  // A store that could not be read has no keys to show or edit: saying nothing, or
+  // writing over it, would pass zeros off as the saved progress.
+  if (!store.loaded()) return 1;
   if (o.verb == "list") {
     for (const auto& [k, v] : store.entries()) fmt::print("{}\n", eng::format_pref_line(k, v));
     return 0;

@@ -3,9 +3,11 @@
 #include <fmt/format.h>
 #include <sqlite3.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <chrono>
 #include <limits>
 #include <optional>
@@ -403,7 +405,12 @@ bool PrefStore::try_load(std::chrono::milliseconds wait, std::string& error) {
   } else if (!fs::is_regular_file(target)) {
     failure = ReadFailure{"it is not a regular file"};
   } else {
-    failure = read_store(path, SQLITE_OPEN_READONLY, wait, found, skipped);
+    // A WAL store that we may not write is not read in place: the read would leave
+    // a -wal and -shm as read-only as the file, which would keep the store
+    // read-only after its owner has made the file writable again.
+    const bool needs_companions = ::access(path.c_str(), W_OK) != 0 && !path_present(with_suffix(path, "-wal"));
+    failure = needs_companions ? ReadFailure{"the file is read-only", ReadKind::CannotRead}
+                               : read_store(path, SQLITE_OPEN_READONLY, wait, found, skipped);
     if (failure && failure->kind == ReadKind::NeedsRecovery) {
       recover_in_place(path, wait);
       found.clear();
@@ -471,6 +478,12 @@ bool PrefStore::try_load(std::chrono::milliseconds wait, std::string& error) {
 bool PrefStore::open_writer(std::chrono::milliseconds wait, std::string& error) {
   if (db_) return true;
   const fs::path& path = path_;
+  // Not even opened: SQLite would hand back a read-only connection and leave a -wal
+  // and -shm as read-only as the file (see try_load).
+  if (path_present(path) && ::access(path.c_str(), W_OK) != 0 && errno == EACCES) {
+    error = "the file is read-only";
+    return false;
+  }
   sqlite3* raw = nullptr;
   const int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   Db db(raw);  // a failed open still hands back a handle to close
