@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# The built-in player plays level index 1 (the school run and shopping) from the menu
+# to its completion panel on a fresh store: it walks the three bodies through the
+# house, drives to the school and the store, shops and drives home; the level pays
+# 250 coins and opens level 2.
+# Usage: autoplay_level1_test.sh EXPECTING_BINARY CONTENT_DIR
+set -u
+bin=$1
+content=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+passed=0
+failed=0
+ok() { passed=$((passed + 1)); echo "ok: $1"; }
+bad() { failed=$((failed + 1)); echo "FAILED: $1"; }
+has() {  # NAME FILE PATTERN
+  if grep -qF -- "$3" "$2"; then ok "$1"; else bad "$1: no line with $3 in $2"; fi
+}
+key_is() {  # KEY WANT
+  got=$("$bin" prefs --data-dir "$work/data" get "$1" 2>&1)
+  if [ "$got" = "$2" ]; then ok "the store holds $1 = $2"; else bad "the store holds $1 = $got, wanted $2"; fi
+}
+
+"$bin" autoplay --content "$content" --level 1 --data-dir "$work/data" --trace "$work/trace" >"$work/out" 2>"$work/err"
+status=$?
+if [ "$status" -eq 0 ]; then ok "autoplay --level 1 exits 0"; else bad "autoplay --level 1 exits $status: $(tail -2 "$work/err")"; fi
+has "the completion line says what it wrote" "$work/out" 'completed level 1'
+key_is Coins 250
+key_is Unlock 2
+key_is Levels 1
+
+# It went there as a player would: the menu's level button, walks and drives.
+has "the level button of the menu" "$work/trace" '"cmd":"click @Main_Menu.SelelctLevel(1)"'
+has "walked to the kitchen" "$work/trace" '"cmd":"walk PlayerHandler.Level2TriggerPoint1"'
+has "drove to the school" "$work/trace" '"cmd":"drive PlayerHandler.Level2TriggerChildDrop"'
+has "drove to the store" "$work/trace" '"cmd":"drive PlayerHandler.ShopingMallTrigger"'
+has "walked to the check-out" "$work/trace" '"cmd":"walk PlayerHandler.ShopingOutTrigger"'
+has "drove home" "$work/trace" '"cmd":"drive PlayerHandler.HomeTrigger"'
+has "the home zone's note" "$work/trace" '"v":"God Job"'
+has "the completion panel" "$work/trace" '"obj":"/Canvas/CompletePenal","ref":["Level_Manager.CompletePenal"],"v":true'
+if grep -q '"e":"error"' "$work/trace"; then
+  bad "script faults while autoplaying: $(grep -m3 '"e":"error"' "$work/trace")"
+else
+  ok "no script faults while autoplaying"
+fi
+if grep -q '"level":"error"' "$work/trace"; then
+  bad "errors logged while autoplaying: $(grep -m3 '"level":"error"' "$work/trace")"
+else
+  ok "no errors logged while autoplaying"
+fi
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
