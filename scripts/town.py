@@ -362,6 +362,9 @@ LEVELS = {
         ],
     },
 }
+# The nurse of the delivery walks from the patient's bed to the operation room (its
+# trigger stands at (140, -190.5)); her path is linted like a walk.
+NURSE_PATH = [(116.0, -189.5), (128.0, -189.5), (139.0, -190.5)]
 LEVEL0_LEGS = [
     ((-89.0, 186.5), "TriggerPoint1"), ((-84.42, 187.31), "TriggerPoint2"),
     ((-94.17851, 186.3965), "TriggerPoint3"), (KITCHEN_SPOT, "TriggerPoint4"),
@@ -534,6 +537,10 @@ def wall_box(seg, thick):
 def dist_seg_box(p, q, box):
     """Distance between segment p-q and an axis-aligned rectangle (cx, cz, sx, sz), in xz."""
     cx, cz, sx, sz = box
+    far = 2.0  # only distances below this matter to the callers
+    if (min(p[0], q[0]) > cx + sx / 2 + far or max(p[0], q[0]) < cx - sx / 2 - far or
+            min(p[1], q[1]) > cz + sz / 2 + far or max(p[1], q[1]) < cz - sz / 2 - far):
+        return far
     best = 1e9
     n = max(2, int(math.hypot(q[0] - p[0], q[1] - p[1]) / 0.05))
     for k in range(n + 1):
@@ -563,6 +570,8 @@ class Plan:
         for lv, d in LEVELS.items():
             for p, q in d["legs"]:
                 self.legs.append((f"level {lv}", self.point(p, lv), self.point(q, lv)))
+        for p, q in zip(NURSE_PATH, NURSE_PATH[1:]):
+            self.legs.append(("the nurse's path", p, q))
         self.leg_lines = [(p, q) for _, p, q in self.legs]
         self.cells = raster(drivable_rects())
         lines = kerb_lines(self.cells)
@@ -814,9 +823,8 @@ def town_objects(plan):
         kerbs.append(block(name, cx, KERB_HEIGHT / 2, cz, sx, KERB_HEIGHT, sz, "#9e9e9e", solid=True))
     objs.append(group("Kerbs", kerbs))
     nodes, edges = plan.graph
-    objs.append(node("RoadGraph", road_graph={"nodes": [vec(x, 0.3, z) for x, z in nodes],
-                                              "edges": [list(e) for e in edges]}) if ROAD_GRAPH else
-                node("RoadGraph"))
+    objs.append(node("RoadGraph", road_graph={"nodes": [vec(x, 0, z) for x, z in nodes],
+                                              "edges": [list(e) for e in edges]}))
     # buildings
     for name, rect, _, wall_colour, floor_colour in BUILDINGS:
         parts = []
@@ -858,7 +866,6 @@ def town_objects(plan):
     return [node("Town", children=objs)]
 
 
-ROAD_GRAPH = False  # the road_graph component comes with the car; switched on once it is in the build
 
 
 def decor():
@@ -996,9 +1003,10 @@ def level_props():
         figure("IdlePatientMother", 114.0, -191.5, 0, "mother", active=False, lying=True, y=1.0),
         figure("LayingPatientMother", 114.0, -191.5, 0, "mother", active=False, lying=True, y=1.0),
         cam_at("PatientCamera", (116.5, 2.4, -187.5), (114.0, 0.8, -191.5)),
-        node("NurseStaff", (116.0, 0, -190.0), (0, 90, 0), tag="Operation",
+        node("NurseStaff", (NURSE_PATH[0][0], 0, NURSE_PATH[0][1]), (0, 90, 0), tag="Operation",
              animator={"states": ["Idle", "Walk"]},
-             collider={"shape": "box", "size": [0.5, 1.7, 0.5], "center": [0, 0.85, 0], "trigger": True},
+             character={"radius": 0.25, "height": 1.7, "center": [0, 0.85, 0]},
+             path_mover={"points": [vec(x, 0, z) for x, z in NURSE_PATH], "speed": 1.2, "enabled": False},
              children=figure("Figure", 0, 0, 0, "nurse")["children"]),
         node("OperationRoom", (140.0, 0, -190.5), collider={"shape": "box", "size": [3, 2.5, 4],
                                                              "center": [0, 1.25, 0], "trigger": True}),
