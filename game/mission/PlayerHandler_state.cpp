@@ -5,6 +5,7 @@
 #include "engine/core/log.hpp"
 #include "engine/core/world.hpp"
 #include "engine/prefs/prefs.hpp"
+#include "engine/vehicle/vehicle.hpp"
 #include "game/level/Game_Play.hpp"
 #include "game/level/Level_Manager.hpp"
 #include "game/mission/PlayerHandler.hpp"
@@ -126,14 +127,16 @@ void PlayerHandler::text_note_panel_on() {
 void PlayerHandler::tick_box(int i) { Game_Play::Game->TickBox[i]->set_active(true); }
 
 void PlayerHandler::car_controller(bool on) {
-  // The vehicle package is not part of this build yet: there is no controller
-  // component to switch, so say so instead of pretending.
-  eng::log_error(fmt::format("{}: no car controller to {}", PlayerCar->path(), on ? "enable" : "disable"));
+  auto* car = PlayerCar->get_component<eng::CarController>();
+  if (!car) eng::fault(fmt::format("{} has no car controller (a \"vehicle\" component)", PlayerCar->path()));
+  car->set_enabled(on);
 }
 
 void PlayerHandler::chase_camera_on_car() {
-  // As car_controller: no chase camera component to point yet.
-  eng::log_error(fmt::format("{}: no chase camera to point at {}", RccCamera->path(), PlayerCar->path()));
+  eng::GameObject& car = *PlayerCar;
+  auto* cam = RccCamera->get_component<eng::ChaseCamera>();
+  if (!cam) eng::fault(fmt::format("{} has no chase camera (a \"chase_camera\" component)", RccCamera->path()));
+  cam->set_target(&car);
 }
 
 void PlayerHandler::run_now(std::string_view op) {

@@ -24,6 +24,7 @@
 #include "engine/prefs/prefs.hpp"
 #include "engine/trace/trace.hpp"
 #include "engine/ui/widgets.hpp"
+#include "engine/vehicle/vehicle.hpp"
 #include "game/level/Game_Play.hpp"
 #include "game/level/Level_Manager.hpp"
 #include "game/mission/PlayerHandler.hpp"
@@ -135,6 +136,7 @@ class MissionWorld {
     build_hud();
     build_player();
     bind_remaining_fields();
+    obj("RccCamera").add_component<eng::ChaseCamera>();
     hide_shown_later();
     w.set_trace(&cap.writer);
   }
@@ -294,6 +296,7 @@ class MissionWorld {
 
     eng::GameObject& car = make("PlayerCar", player);
     car.attach(floating_body());
+    car.add_component<eng::CarController>();
     ph->PlayerCar = &car;
     by_field_["PlayerCar"] = &car;
   }

@@ -158,7 +158,7 @@ TEST(MissionTriggers, CarTagsActAtOnce) {
         "invoke FadeImageOff 3"}},
       {"ChildHomeDrop",
        nullptr,
-       {"hold /Player/PlayerCar", "log /Player/PlayerCar: no car controller to disable", "on /FadeImage",
+       {"hold /Player/PlayerCar", "car /Player/PlayerCar controller=off", "on /FadeImage",
         "off /Level6TriggerPoint3", "on /Level6FootSetp2", "invoke FadeImageOff 3", "invoke ChildHomeDropWait 2"}},
       {"End", nullptr, {"hold /Player/PlayerCar", "off /Level10TriggerPoint2", "invoke Complete 4"}},
   };
