@@ -1,6 +1,6 @@
 // `expecting autoplay`: the built-in player. It looks at what a person would see
 // (which panels and buttons are showing, which zone is lit) and answers with the
-// input script's own verbs (click, down/up, walk), so it plays through exactly the
+// input script's own verbs (click, down/up, walk, drive), so it plays through exactly the
 // input paths a script or a person uses, never by calling task methods.
 #include "app/autoplay.hpp"
 
@@ -15,6 +15,7 @@
 #include "engine/physics/components.hpp"
 #include "engine/prefs/pref_store.hpp"
 #include "engine/ui/widgets.hpp"
+#include "engine/vehicle/vehicle.hpp"
 
 namespace app {
 
@@ -62,8 +63,9 @@ class Bot {
   }
 
   std::string menu() {
-    for (const std::string& target : {std::string("@Main_Menu.PrivacyAccept"), fmt::format("@Main_Menu.SelelctLevel({})", level_),
-                                    std::string("@Main_Menu.CareerMode"), std::string("@Main_Menu.Play")}) {
+    for (const std::string& target :
+         {std::string("@Main_Menu.PrivacyAccept"), fmt::format("@Main_Menu.SelelctLevel({})", level_),
+          std::string("@Main_Menu.CareerMode"), std::string("@Main_Menu.Play")}) {
       if (auto line = click_if(target); !line.empty()) return line;
     }
     where_ = "the menu, waiting for a panel";
@@ -106,8 +108,13 @@ class Bot {
         if (target == last_walk_ && w_.clock().time() - last_walk_time_ < 3) continue;  // reached; give it time to act
         last_walk_ = target;
         last_walk_time_ = w_.clock().time();
-        where_ = "walking to " + target;
-        return "walk " + target;
+        // In the car (the character hidden, the car the rig): drive there instead,
+        // by the same built-in driver as the script's `drive`.
+        GameObject* rig = player_rig(w_);
+        CarController* car = vehicle::live_car(w_);
+        const bool driving = car && rig == &car->game_object();
+        where_ = (driving ? "driving to " : "walking to ") + target;
+        return (driving ? "drive " : "walk ") + target;
       }
     }
     where_ = "the level, with no zone lit, no button showing";

@@ -10,6 +10,7 @@
 #include "engine/physics/components.hpp"
 #include "engine/physics/physics_scene.hpp"
 #include "engine/ui/widgets.hpp"
+#include "engine/vehicle/vehicle.hpp"
 
 namespace app {
 
@@ -98,10 +99,9 @@ struct Verb {
   const char* name;
   int min_args, max_args;
 };
-constexpr Verb kVerbs[] = {{"wait", 1, 1},  {"frames", 1, 1}, {"click", 1, 1},     {"down", 1, 1},
-                           {"up", 1, 1},    {"enter", 1, 1},  {"exit", 1, 1},      {"walk", 1, 1},
-                           {"drive", 1, 1}, {"call", 1, 2},   {"slider", 2, 2},    {"app-pause", 0, 0},
-                           {"app-resume", 0, 0}};
+constexpr Verb kVerbs[] = {{"wait", 1, 1},   {"frames", 1, 1},    {"click", 1, 1},     {"down", 1, 1},  {"up", 1, 1},
+                           {"enter", 1, 1},  {"exit", 1, 1},      {"walk", 1, 1},      {"drive", 1, 1}, {"call", 1, 2},
+                           {"slider", 2, 2}, {"app-pause", 0, 0}, {"app-resume", 0, 0}};
 
 Collider* collider_of(GameObject& o) {
   if (auto* c = o.get_component<Collider>()) return c;
@@ -164,8 +164,9 @@ std::vector<ScriptLine> parse_script(const std::string& text, std::vector<std::s
     int argc = static_cast<int>(l.args.size());
     if (argc < verb->min_args || argc > verb->max_args) {
       errors.push_back(fmt::format("line {}: {} takes {} argument{}", n, l.cmd,
-                                   verb->min_args == verb->max_args ? fmt::format("{}", verb->min_args)
-                                                                    : fmt::format("{} or {}", verb->min_args, verb->max_args),
+                                   verb->min_args == verb->max_args
+                                       ? fmt::format("{}", verb->min_args)
+                                       : fmt::format("{} or {}", verb->min_args, verb->max_args),
                                    verb->max_args == 1 ? "" : "s"));
       continue;
     }
@@ -198,9 +199,11 @@ std::optional<ScriptLine> make_line(const std::string& text, std::string& error)
 }
 
 GameObject* player_rig(World& w) {
-  // The car while the game drives is added by the vehicle layer; the walking
-  // character is the active object tagged "Player".
-  return w.find_with_tag("Player");
+  // The walking character is the active object tagged "Player"; while the game
+  // drives she is hidden and the car whose controller is on is the rig.
+  if (GameObject* walker = w.find_with_tag("Player")) return walker;
+  if (CarController* car = vehicle::live_car(w)) return &car->game_object();
+  return nullptr;
 }
 
 GameObject* resolve_target(World& w, const std::string& target, std::string& err) {
@@ -417,6 +420,7 @@ bool ScriptPlayer::run(const ScriptLine& l, std::string& err) {
       err = fmt::format("{} is not available: nothing can move the {} yet", c, c == "walk" ? "character" : "car");
       return false;
     }
+    if (m.ready && !m.ready(world_, err)) return false;
     walking_ = true;
     walk_driving_ = c == "drive";
     walk_zone_ = target->id();

@@ -14,9 +14,9 @@
 namespace app {
 
 struct ScriptLine {
-  int number = 0;           // 1-based line in the file
-  std::string text;         // the line as written, comment stripped and trimmed
-  std::string cmd;          // the verb
+  int number = 0;    // 1-based line in the file
+  std::string text;  // the line as written, comment stripped and trimmed
+  std::string cmd;   // the verb
   std::vector<std::string> args;
 };
 
@@ -30,6 +30,9 @@ struct RigMover {
   std::function<void(eng::World&, eng::GameObject& target)> steer;
   // Stops steering.
   std::function<void(eng::World&)> stop;
+  // Optional: whether the rig this mover moves is the live rig now; false with the
+  // reason fails the line at once (`drive` while the character walks).
+  std::function<bool(eng::World&, std::string& why)> ready;
 };
 void set_rig_mover(bool driving, RigMover m);
 

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Driving through the input script on the flat drive ground (tests/engine/fixtures/drive):
+# `drive` takes the car along the roads into the zone with its own controller, the
+# same way every run; it fails at once while the character walks, and after 120
+# seconds of game time when the zone cannot be reached.
+# Usage: drive_test.sh EXPECTING_BINARY FIXTURE_DIR
+set -u
+bin=$1
+fixture=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+passed=0
+failed=0
+ok() { passed=$((passed + 1)); echo "ok: $1"; }
+bad() { failed=$((failed + 1)); echo "FAILED: $1"; }
+expect_status() {  # NAME WANT GOT
+  if [ "$3" -eq "$2" ]; then ok "$1 exits $2"; else bad "$1 exits $3, wanted $2"; fi
+}
+has() {  # NAME FILE PATTERN
+  if grep -qF -- "$3" "$2"; then ok "$1"; else bad "$1: no line with $3 in $2"; fi
+}
+
+"$bin" check "$fixture" >"$work/c" 2>&1
+expect_status "check of the drive ground" 0 $?
+
+printf 'wait 1\ndrive /Zone\nwait 1\n' >"$work/drive.script"
+"$bin" run --content "$fixture" --scene Drive --script "$work/drive.script" --trace "$work/t1" 2>"$work/e1"
+expect_status "drive to the zone" 0 $?
+has "the car enters the zone" "$work/t1" '"e":"trigger","op":"enter","rig":"/Player/Car","zone":"/Zone"'
+enter_t=$(grep -F '"zone":"/Zone"' "$work/t1" | head -1 | sed 's/.*"t":\([0-9.]*\).*/\1/')
+if awk -v t="$enter_t" 'BEGIN { exit !(t > 5 && t < 30) }'; then
+  ok "110 m of road in $enter_t s"
+else
+  bad "the car reached the zone at t=$enter_t"
+fi
+if grep -qF '"e":"move","obj":"/Player/Car"' "$work/t1"; then bad "the car was teleported"; else ok "no teleport"; fi
+"$bin" run --content "$fixture" --scene Drive --script "$work/drive.script" --trace "$work/t2" 2>/dev/null
+if cmp -s "$work/t1" "$work/t2"; then ok "two drives give the same trace"; else bad "the drive traces differ"; fi
+
+printf 'drive /Zone\n' >"$work/walking.script"
+"$bin" run --content "$fixture" --scene Walking --script "$work/walking.script" --trace "$work/t3" 2>"$work/e3"
+expect_status "drive while walking" 1 $?
+has "drive while walking says why" "$work/e3" 'line 1: the car is not the live rig: /Mother is walking'
+if [ "$(tail -1 "$work/t3" | sed 's/{"f":\([0-9]*\),.*/\1/')" = 0 ]; then ok "it fails at once"; else bad "it failed late: $(tail -1 "$work/t3")"; fi
+
+printf 'drive /Sky\n' >"$work/sky.script"
+"$bin" run --content "$fixture" --scene Drive --script "$work/sky.script" --trace "$work/t4" 2>"$work/e4"
+expect_status "drive to a zone out of reach" 1 $?
+has "out of reach says why" "$work/e4" 'line 1: did not reach /Sky within 120 seconds of game time'
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
