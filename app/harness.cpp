@@ -108,6 +108,15 @@ Collider* collider_of(GameObject& o) {
   return o.get_component_in_children<Collider>(true);
 }
 
+// How far from an object's centre its collider reaches on the ground: half the
+// diagonal of a box, the radius of a sphere or a capsule; 0 without a collider.
+float reach_of(GameObject& o) {
+  Collider* c = collider_of(o);
+  if (!c) return 0;
+  if (c->shape.kind == phys::Shape::Kind::Box) return 0.5f * glm::length(glm::vec2(c->shape.size.x, c->shape.size.z));
+  return c->shape.radius;
+}
+
 }  // namespace
 
 void set_rig_mover(bool driving, RigMover m) { (driving ? drive_mover() : walk_mover()) = std::move(m); }
@@ -424,6 +433,9 @@ bool ScriptPlayer::run(const ScriptLine& l, std::string& err) {
     walking_ = true;
     walk_driving_ = c == "drive";
     walk_zone_ = target->id();
+    walk_zone_centre_ = target->transform().position();
+    walk_zone_reach_ = reach_of(*target);
+    last_rig_ = {};
     walk_deadline_ = world_.clock().time() + 120.0;
     walk_line_ = l.number;
     return walk_step(err);
@@ -441,6 +453,26 @@ bool ScriptPlayer::walk_step(std::string& err) {
     walking_ = false;
     if (m.stop) m.stop(world_);
   };
+  // A zone that acts on entry may switch itself off, or destroy itself, in the very
+  // event in which the rig touched it ("ChildDrop", "Home", "End"); it went while the
+  // rig was at it, so it was reached. The rig may have changed with it (the car
+  // held, the character shown), so the last rig that steered is the one measured.
+  if (!zone || !zone->active_in_hierarchy()) {
+    GameObject* was = last_rig_.valid() ? world_.get(last_rig_) : nullptr;
+    if (was) {
+      const glm::vec3 d = was->transform().position() - walk_zone_centre_;
+      if (glm::length(glm::vec2(d.x, d.z)) <= walk_zone_reach_ + reach_of(*was)) {
+        done();
+        return true;
+      }
+    }
+    if (zone) {
+      done();
+      err = fmt::format("{} was switched off before the {} reached it", zone->path(),
+                        walk_driving_ ? "car" : "character");
+      return false;
+    }
+  }
   if (!zone || !rig) {
     done();
     err = zone ? "the player rig is gone" : "the zone is gone";
@@ -457,6 +489,7 @@ bool ScriptPlayer::walk_step(std::string& err) {
     err = fmt::format("did not reach {} within 120 seconds of game time", zone->path());
     return false;
   }
+  last_rig_ = rig->id();
   m.steer(world_, *zone);
   return true;
 }

@@ -4,6 +4,7 @@
 // is polled once at the start of every frame; commands that take frames (wait,
 // frames, walk, drive) keep it busy for those frames.
 #include <functional>
+#include <glm/vec3.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -69,6 +70,12 @@ class ScriptPlayer {
   bool walking_ = false;
   bool walk_driving_ = false;
   eng::ObjectId walk_zone_;
+  // Where the zone is and how near the rig's centre must come to touch it, taken when
+  // the line starts: a zone that switches itself off (or is destroyed) when the rig
+  // touches it leaves no contact behind to read.
+  glm::vec3 walk_zone_centre_{0};
+  float walk_zone_reach_ = 0;
+  eng::ObjectId last_rig_;  // the rig that steered last
   double walk_deadline_ = 0;
   int walk_line_ = 0;
 };
