@@ -93,6 +93,8 @@ MemberResult read_config_member(const std::string& key, const jsonc::Value& v, c
         key, v, file,
         {{"rate_us", url_into(l.rate_us)}, {"privacy", url_into(l.privacy)}, {"more_games", url_into(l.more_games)}},
         error);
+  } else if (key == "ads") {
+    ok = read_ads_config(v, file, out.ads, error);
   } else if (key == "remote_config") {
     RemoteConfigSettings& r = out.remote;
     ok = read_object(key, v, file,

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "engine/core/world.hpp"
+#include "engine/sdk/ads.hpp"
 
 namespace eng::jsonc {
 struct Value;
@@ -63,6 +64,7 @@ struct LinkSettings {
 
 struct ServicesConfig {
   LinkSettings links;
+  AdsSettings ads;
   RemoteConfigSettings remote;
   AnalyticsSettings analytics;
   AndroidSettings android;
@@ -70,7 +72,7 @@ struct ServicesConfig {
 
 enum class MemberResult { NotOurs, Ok, Error };
 // Reads one top-level member of the platform configuration if it belongs to the
-// services ("links", "remote_config", "analytics", "android_bridge"). A malformed member is an
+// services ("links", "ads", "remote_config", "analytics", "android_bridge"). A malformed member is an
 // error "file:line: reason".
 MemberResult read_config_member(const std::string& key, const jsonc::Value& v, const std::string& file,
                                 ServicesConfig& out, std::string& error);

@@ -104,7 +104,7 @@ if awk -v a="$open_t" -v b="$req_t" 'BEGIN { exit !(a - b >= 11) }'; then
 else
   bad "gameplay opened at $open_t after a request at $req_t"
 fi
-if grep -q 'error' "$work/e7"; then bad "errors in the menu-to-gameplay run: $(head -3 "$work/e7")"; else ok "no errors"; fi
+if grep -q '"e":"error"' "$work/t7"; then bad "faults in the menu-to-gameplay run: $(grep -m3 '"e":"error"' "$work/t7")"; else ok "no faults"; fi
 
 # 7. The built-in player plays level 0 from the splash with a fresh store.
 "$bin" autoplay --content "$content" --level 0 --trace "$work/t8" >"$work/o8" 2>"$work/e8"

@@ -27,6 +27,7 @@
 #include "game/ads/AdManager.hpp"
 #include "game/flow/LoadingScreens.hpp"
 #include "game/flow/SoundManager.hpp"
+#include "tests/support/ad_manager.hpp"
 #include "tests/support/trace_capture.hpp"
 
 using namespace eng;
@@ -87,25 +88,7 @@ void reset_singletons() {
   steering::reset();
 }
 
-// The ad manager as the boot chain leaves it: its wrappers on its own object and its
-// two congratulation panels, hidden.
-AdManager& make_ad_manager(World& w) {
-  GameObject& o = w.create_object("AdManager");
-  add_script<AdmobInterstitial>(o);
-  add_script<AdmobRewarded>(o);
-  add_script<AdmobBanner>(o);
-  add_script<AdmobBannerCustom>(o);
-  add_script<NativeBanner>(o);
-  add_script<AppOpenAdManager>(o);
-  AdManager& ads = add_script<AdManager>(o);
-  GameObject& coins = w.create_object("CongratsCoins", &o);
-  GameObject& level = w.create_object("CongratsUnlockedLevel", &o);
-  coins.set_active(false);
-  level.set_active(false);
-  ads.CongratsCoins = &coins;
-  ads.CongratsUnlockedLevel = &level;
-  return ads;
-}
+using test_support::make_ad_manager;
 
 // A scene source with one more scene, "Gameplay", that builds one empty object.
 struct GameplaySource : SceneSource {

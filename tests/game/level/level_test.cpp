@@ -28,6 +28,7 @@
 #include "game/level/Game_Play.hpp"
 #include "game/level/Level_Manager.hpp"
 #include "game/mission/PlayerHandler.hpp"
+#include "tests/support/ad_manager.hpp"
 #include "tests/support/trace_capture.hpp"
 
 namespace {
@@ -89,9 +90,8 @@ class Session {
     for (auto& [k, v] : o.floats) eng::prefs::set_float(k, v);
     if (o.ad_manager) {
       // As the boot chain keeps it: alive across the scene loads of the test.
-      GameObject& ads = w.create_object("AdManager");
-      ads.attach(eng::ScriptRegistry::instance().find("AdManager")->create());
-      w.mark_persistent(ads);
+      AdManager& ads = test_support::make_ad_manager(w);
+      w.mark_persistent(ads.game_object());
     }
     w.set_time_scale(o.time_scale);
     std::string error;

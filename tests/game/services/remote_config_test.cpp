@@ -16,6 +16,7 @@
 #include "engine/sdk/services.hpp"
 #include "game/ads/AdManager.hpp"
 #include "game/services/Remteconfg.hpp"
+#include "tests/support/ad_manager.hpp"
 #include "tests/support/http_server.hpp"
 #include "tests/support/trace_capture.hpp"
 
@@ -41,14 +42,10 @@ struct Game {
     svc.config.remote.timeout_seconds = timeout;
     svc.config.remote.max_bytes = 4096;
     svc.data_dir = data_dir;
-    auto& o = w.create_object("AdManager");
-    auto n = eng::ScriptRegistry::instance().find("NativeBanner")->create();
-    native = static_cast<NativeBanner*>(n.get());
-    o.attach(std::move(n));
-    auto a = eng::ScriptRegistry::instance().find("AdManager")->create();
-    ads = static_cast<AdManager*>(a.get());
+    ads = &test_support::make_ad_manager(w);
+    native = ads->Native.get();
     ads->RefreshTime = 30;  // as a scene would set it
-    o.attach(std::move(a));
+    eng::GameObject& o = ads->game_object();
     auto r = eng::ScriptRegistry::instance().find("Remteconfg")->create();
     rc = static_cast<Remteconfg*>(r.get());
     o.attach(std::move(r));
@@ -63,8 +60,11 @@ struct Game {
   std::vector<std::string> logs() {
     std::vector<std::string> out;
     for (auto& e : cap.all())
-      // The watchdog's start at the ad manager's start is not this test's business.
-      if (e["e"] == "log" && e["msg"].get<std::string>().rfind("STORE MATCHED", 0) != 0) out.push_back(e["msg"]);
+      // Only the remote configuration's lines: the ad manager's own are not this test's business.
+      if (e["e"] == "log") {
+        std::string msg = e["msg"];
+        if (msg.find("settings") != std::string::npos || msg.rfind("Remote configuration", 0) == 0) out.push_back(msg);
+      }
     return out;
   }
 };
