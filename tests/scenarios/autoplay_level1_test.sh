@@ -43,8 +43,10 @@ if grep -q '"e":"error"' "$work/trace"; then
 else
   ok "no script faults while autoplaying"
 fi
-if grep -q '"level":"error"' "$work/trace"; then
-  bad "errors logged while autoplaying: $(grep -m3 '"level":"error"' "$work/trace")"
+# The ad manager writes some of its normal lines at error level; they are not faults.
+ad_lines='"msg":"(Loading\.\.\.|Loaded|Native Banner loaded|Native ID[^"]*|Show Custom Banner|_ShowCustomBanner|adsLoaded _ShowCustomBanner|Hide Custom Banner|_DestroyCustomBannerAd)"'
+if grep '"level":"error"' "$work/trace" | grep -qvE "$ad_lines"; then
+  bad "errors logged while autoplaying: $(grep '"level":"error"' "$work/trace" | grep -vE "$ad_lines" | head -3)"
 else
   ok "no errors logged while autoplaying"
 fi
