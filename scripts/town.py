@@ -615,7 +615,7 @@ class Plan:
 
     def parked_cars(self):
         cars = [(98.0, 72.0, 0), (98.0, 101.0, 0), (98.0, -157.0, 0), (99.0, -189.0, 0),
-                (-72.0, 214.0, 90), (41.5, 50.0, 0), (41.5, 60.0, 0), (-238.0, 126.0, 90)]
+                (41.5, 45.0, 0), (41.5, 50.0, 0), (41.5, 60.0, 0), (-238.0, 126.0, 90)]
         out = []
         for i, (x, z, yaw) in enumerate(cars):
             sx, sz = (1.8, 4.2) if yaw == 0 else (4.2, 1.8)
@@ -855,7 +855,7 @@ def town_objects(plan):
             node("Crown", (0, 3.2, 0), shape=shape("sphere", (2.6, 2.6, 2.6), "#388e3c"))]))
     objs.append(group("Trees", trees))
     cars = []
-    colours = ["#1e88e5", "#fdd835", "#8e24aa", "#43a047", "#f4511e", "#546e7a", "#00897b", "#d81b60"]
+    colours = ["#1e88e5", "#fdd835", "#8e24aa", "#43a047", "#6d4c41", "#546e7a", "#00897b", "#9e9e9e"]
     for i, (name, (x, z, sx, sz)) in enumerate(plan.parked_cars()):
         yaw = 0 if sx < sz else 90
         cars.append(node(name, (x, 0, z), (0, yaw, 0), collider={"shape": "box", "size": [1.8, 1.4, 4.2],
@@ -1178,7 +1178,8 @@ PASSENGERS = 19
 
 
 def passenger_seats():
-    """Seat figures inside the car: front passenger, three on the back bench, in turns."""
+    """Seat figures inside the car (the passenger-seat script switches them per level):
+    front passenger, three on the back bench, in turns."""
     seats = []
     places = [(0.45, -0.1), (-0.45, -1.1), (0.0, -1.1), (0.45, -1.1)]
     who = ["son", "daughter", "mother", "husband", "child"]
@@ -1215,6 +1216,8 @@ def blocks(plan):
         "extras": (EXTRAS, "objects"),
         "grip": (GRIP, "objects"),
         "buttons": (canvas_buttons(), "objects"),
+        "seats": ([node("Seats", scripts=[{"type": "Player", "PassengerSit": [
+            f"/Player/PlayerCar/Seats/Seat{i}" for i in range(PASSENGERS)]}], children=passenger_seats())], "objects"),
         "bindings": (bindings(trees), "members"),
     }
 
