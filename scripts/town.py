@@ -148,7 +148,7 @@ OFFICE = (40.0, 72.0, 62.0, 90.0)
 
 BUILDINGS = [
     # name, rect, extra inner walls, wall colour, floor colour
-    ("House", None, HOUSE_WALLS, "#efe6d8", "#c9b79c"),
+    ("House", None, HOUSE_WALLS, "#efe6d8", "#b08968"),
     ("Store", STORE, [("CheckoutRow", (104.0, 80.5, 108.0, 80.5))], "#dfe7ef", "#d9d9d9"),
     ("Hospital", HOSPITAL, [
         ("ScanSouthA", (112.0, -162.0, 136.0, -162.0)),
@@ -833,7 +833,8 @@ def town_objects(plan):
             parts.append(block("Floor", (x1 + x2) / 2, 0.012, (z1 + z2) / 2, x2 - x1, 1, z2 - z1, floor_colour,
                                prim="plane"))
         else:
-            parts.append(block("Floor", -86.5, 0.004, 201.0, 22.0, 1, 10.0, floor_colour, prim="plane"))
+            # the whole house; level 0 lays its own floor of the same colour over the ground floor
+            parts.append(block("Floor", -86.5, 0.004, 195.0, 22.0, 1, 22.0, floor_colour, prim="plane"))
             parts.append(block("Yard", -86.0, 0.003, 208.0, 23.0, 1, 4.0, "#7cb342", prim="plane"))
         for wname, seg, _ in plan.walls[name]:
             cx, cz, sx, sz = wall_box(seg, 0.15)
