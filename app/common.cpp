@@ -95,6 +95,7 @@ std::unique_ptr<Session> open_session(const std::filesystem::path& content_dir, 
   auto& services = s->world->module<eng::sdk::Services>();
   services.config = s->config.services;
   services.data_dir = data_dir;
+  services.start_watchdog();
   return s;
 }
 

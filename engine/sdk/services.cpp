@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/content/jsonc.hpp"
+#include "engine/sdk/watchdog.hpp"
 
 namespace eng::sdk {
 
@@ -93,6 +94,8 @@ MemberResult read_config_member(const std::string& key, const jsonc::Value& v, c
         key, v, file,
         {{"rate_us", url_into(l.rate_us)}, {"privacy", url_into(l.privacy)}, {"more_games", url_into(l.more_games)}},
         error);
+  } else if (key == "watchdog") {
+    ok = read_object(key, v, file, {{"stall_seconds", seconds_into(out.watchdog.stall_seconds, 0, 3600)}}, error);
   } else if (key == "ads") {
     ok = read_ads_config(v, file, out.ads, error);
   } else if (key == "remote_config") {
@@ -148,7 +151,13 @@ TaskPtr Services::post(double latency, std::function<void()> work, std::function
   return t;
 }
 
+void Services::start_watchdog() {
+  watchdog_.reset();
+  if (config.watchdog.stall_seconds > 0) watchdog_ = std::make_unique<Watchdog>(config.watchdog.stall_seconds);
+}
+
 void Services::on_delayed_calls() {
+  if (watchdog_) watchdog_->beat(world_.clock().frame());
   if (pending_.empty()) return;
   double now = world_.clock().real_time();
   // An answer may post further requests: deliver from a snapshot of what was due.

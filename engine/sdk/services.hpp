@@ -62,8 +62,13 @@ struct LinkSettings {
   std::string more_games;  // the publisher's other games
 };
 
+struct WatchdogSettings {
+  double stall_seconds = 5;  // a frame longer than this is a stall (0: no watchdog)
+};
+
 struct ServicesConfig {
   LinkSettings links;
+  WatchdogSettings watchdog;
   AdsSettings ads;
   RemoteConfigSettings remote;
   AnalyticsSettings analytics;
@@ -72,7 +77,7 @@ struct ServicesConfig {
 
 enum class MemberResult { NotOurs, Ok, Error };
 // Reads one top-level member of the platform configuration if it belongs to the
-// services ("links", "ads", "remote_config", "analytics", "android_bridge"). A malformed member is an
+// services ("links", "ads", "remote_config", "analytics", "android_bridge", "watchdog"). A malformed member is an
 // error "file:line: reason".
 MemberResult read_config_member(const std::string& key, const jsonc::Value& v, const std::string& file,
                                 ServicesConfig& out, std::string& error);
@@ -104,6 +109,8 @@ class Services : public World::Module {
 
   void on_delayed_calls() override;
   size_t pending() const { return pending_.size(); }
+  // Starts the main thread's watchdog (config.watchdog); the world's thread is the main thread.
+  void start_watchdog();
 
  private:
   struct Pending {
@@ -115,6 +122,7 @@ class Services : public World::Module {
   };
   World& world_;
   std::vector<std::unique_ptr<Pending>> pending_;
+  std::unique_ptr<class Watchdog> watchdog_;
 };
 
 // The services of the current world (made on first use).
