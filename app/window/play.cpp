@@ -195,6 +195,8 @@ int play_command(const PlayOptions& o) {
   eng::World& w = *session->world;
   // The window never waits for a service: answers come in the frame they are ready.
   w.module<eng::sdk::Services>().deterministic = false;
+  // A person closes the ads; a scripted window run keeps the simulated viewer.
+  if (!have_script) w.module<eng::sdk::Services>().config.ads.viewer.closes = false;
   w.set_trace(trace);
   for (const auto& kv : o.sets) {
     std::string err;
