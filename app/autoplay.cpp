@@ -14,6 +14,8 @@
 #include "app/harness.hpp"
 #include "engine/physics/components.hpp"
 #include "engine/prefs/pref_store.hpp"
+#include "engine/sdk/ads.hpp"
+#include "engine/sdk/services.hpp"
 #include "engine/ui/widgets.hpp"
 #include "engine/vehicle/vehicle.hpp"
 
@@ -34,12 +36,25 @@ bool trigger_zone(const GameObject& o) {
   return c && c->trigger && o.active_in_hierarchy();
 }
 
+constexpr const char* kAdScreen = "/AdManager/Canvas/Ads/FullScreen";
+
 class Bot {
  public:
   Bot(World& w, const AutoplayOptions& o) : w_(w), o_(o), level_(o.career ? 0 : o.level) {}
 
   // The next line to play, or empty to let a few frames pass.
   std::string next() {
+    // A full-screen ad covers everything: close it as a player would, a rewarded video
+    // once its countdown is over (so the reward is earned).
+    if (showing(w_, kAdScreen)) {
+      const eng::sdk::FullScreenAd* ad = eng::sdk::ads().full_screen();
+      if (ad && ad->seconds_left > 0) {
+        where_ = "watching a rewarded video";
+        return {};
+      }
+      where_ = "closing a test ad";
+      return std::string("click ") + kAdScreen + "/CloseButton";
+    }
     // Nothing can be touched behind a loading panel: wait for the scene to change.
     if (showing(w_, "LoadingManager.LoadingPanel")) {
       where_ = "waiting for the loading panel";
@@ -156,6 +171,8 @@ int autoplay_command(const AutoplayOptions& o) {
   {
     TraceWriter* trace = trace_out.writer();
     auto session = open_session(o.content_dir, data, o.config);
+    // The built-in player closes the ads itself, as a person would.
+    if (session) session->world->module<eng::sdk::Services>().config.ads.viewer.closes = false;
     if (!session || !boot(*session, "")) {
       status = 2;
     } else {

@@ -35,7 +35,6 @@
 #include <thread>
 
 #include "app/common.hpp"
-#include "engine/sdk/services.hpp"
 #include "app/harness.hpp"
 #include "app/window/controls.hpp"
 #include "app/window/game_input.hpp"
@@ -44,6 +43,7 @@
 #include "app/window/screenshot.hpp"
 #include "app/window/ui_layer.hpp"
 #include "engine/audio/audio.hpp"
+#include "engine/sdk/services.hpp"
 
 namespace app {
 
