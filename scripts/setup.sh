@@ -5,7 +5,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libsqlite3-dev libcpp-httplib-dev libbullet-dev nlohmann-json3-dev libfmt-dev libcli11-dev libglm-dev
   libgtest-dev libgmock-dev libbenchmark-dev librapidcheck-dev
-  clang-format
+  clang-format python3
   libsdl2-dev libepoxy-dev libgl-dev libgl1-mesa-dri libimgui-dev libstb-dev fonts-dejavu-core xvfb xauth
 )
 missing=()
