@@ -3,10 +3,12 @@
 # `drive` takes the car along the roads into the zone with its own controller, the
 # same way every run; it fails at once while the character walks, and after 120
 # seconds of game time when the zone cannot be reached.
-# Usage: drive_test.sh EXPECTING_BINARY FIXTURE_DIR
+# The built-in player drives level 1 of the game through the same verb.
+# Usage: drive_test.sh EXPECTING_BINARY FIXTURE_DIR CONTENT_DIR
 set -u
 bin=$1
 fixture=$2
+content=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 passed=0
@@ -47,6 +49,15 @@ printf 'drive /Sky\n' >"$work/sky.script"
 "$bin" run --content "$fixture" --scene Drive --script "$work/sky.script" --trace "$work/t4" 2>"$work/e4"
 expect_status "drive to a zone out of reach" 1 $?
 has "out of reach says why" "$work/e4" 'line 1: did not reach /Sky within 120 seconds of game time'
+
+# Level 1: the school drop and the store's drop-off switch their zones off as the car
+# enters them, and the home zone goes: each counts as reached.
+"$bin" autoplay --content "$content" --level 1 --trace "$work/t5" >"$work/o5" 2>"$work/e5"
+expect_status "autoplay --level 1" 0 $?
+has "level 1 completes" "$work/o5" 'Coins 250 Unlock 2'
+has "autoplay drove to school" "$work/t5" '"cmd":"drive PlayerHandler.Level2TriggerChildDrop"'
+has "the car entered the school zone" "$work/t5" '"rig":"/Player/PlayerCar","zone":"/Levels/Level1/Zones/Level2TriggerChildDrop"'
+has "autoplay drove home" "$work/t5" '"cmd":"drive PlayerHandler.HomeTrigger"'
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]
