@@ -58,7 +58,13 @@ void Controls::handle(const SDL_Event& e, eng::World& w) {
       if (e.key.repeat) return;
       const SDL_Scancode sc = e.key.keysym.scancode;
       const bool down = e.type == SDL_KEYDOWN;
-      if (sc == SDL_SCANCODE_SPACE || sc == SDL_SCANCODE_E) action(w, down);
+      // Space is the brake in the car; a press that began as the action key ends as one.
+      if (sc == SDL_SCANCODE_SPACE) {
+        if (down) space_action_ = !driven_car(w);
+        if (space_action_) action(w, down);
+        if (!down) space_action_ = false;
+      }
+      if (sc == SDL_SCANCODE_E) action(w, down);
       if (sc == SDL_SCANCODE_ESCAPE && down) pause(w);
       return;
     }
@@ -95,7 +101,54 @@ glm::vec2 ground_direction(eng::World& w, glm::vec2 v) {
   return right * v.x + fwd * v.y;
 }
 
-void Controls::apply(eng::World& w, glm::vec2 touch) {
+// The car's input from everything the player may hold; false when there is no car
+// to drive (walking).
+bool Controls::drive(eng::World& w, glm::vec2 car_touch) {
+  eng::CarController* car = driven_car(w);
+  if (!car) {
+    // Out of the car with a pedal down: the car must not drive on by itself later.
+    if (driving_)
+      if (eng::GameObject* o = w.get(car_))
+        if (auto* c = o->get_component<eng::CarController>()) c->set_input({});
+    driving_ = false;
+    car_steer_ = 0;
+    return false;
+  }
+  if (walking_) {
+    send_walk(w, 0, 0);
+    walking_ = false;
+  }
+  const Uint8* k = SDL_GetKeyboardState(nullptr);
+  auto held = [](const eng::Button* b) { return b && b->pressed() ? 1.0f : 0.0f; };
+  float steer = car_touch.x, throttle = car_touch.y, brake = 0;
+  const CarButtons buttons = car_buttons(w);
+  if (eng::vehicle::mobile_steering() == eng::vehicle::kTouchButtons) steer += held(buttons.right) - held(buttons.left);
+  throttle += held(buttons.gas);
+  brake = std::max(brake, held(buttons.brake));
+  steer += static_cast<float>(k[SDL_SCANCODE_D] || k[SDL_SCANCODE_RIGHT]) -
+           static_cast<float>(k[SDL_SCANCODE_A] || k[SDL_SCANCODE_LEFT]);
+  throttle += static_cast<float>(k[SDL_SCANCODE_W] || k[SDL_SCANCODE_UP]) -
+              static_cast<float>(k[SDL_SCANCODE_S] || k[SDL_SCANCODE_DOWN]);
+  if (k[SDL_SCANCODE_SPACE] && !space_action_) brake = 1;
+  if (pad_) {
+    constexpr float kDead = 0.2f;
+    const float sx = stick(pad_, SDL_CONTROLLER_AXIS_LEFTX);
+    if (std::abs(sx) > kDead) steer += (sx - std::copysign(kDead, sx)) / (1 - kDead);
+    throttle += stick(pad_, SDL_CONTROLLER_AXIS_TRIGGERRIGHT) - stick(pad_, SDL_CONTROLLER_AXIS_TRIGGERLEFT);
+  }
+  eng::CarInput in{std::clamp(throttle, -1.0f, 1.0f), std::clamp(steer, -1.0f, 1.0f), std::clamp(brake, 0.0f, 1.0f)};
+  car_steer_ = in.steer;
+  const bool active = std::abs(in.throttle) > 1e-3f || std::abs(in.steer) > 1e-3f || in.brake > 1e-3f;
+  // As with walking: only a player who touches the controls drives, so that the
+  // script's `drive` can steer the same car.
+  if (active || driving_) car->set_input(in);
+  driving_ = active;
+  car_ = car->game_object().id();
+  return true;
+}
+
+void Controls::apply(eng::World& w, glm::vec2 touch, glm::vec2 car_touch) {
+  if (drive(w, car_touch)) return;
   const Uint8* k = SDL_GetKeyboardState(nullptr);
   glm::vec2 v = touch;
   v.x += static_cast<float>(k[SDL_SCANCODE_D] || k[SDL_SCANCODE_RIGHT]);

@@ -4,6 +4,7 @@
 
 #include "app/harness.hpp"
 #include "game/level/Game_Play.hpp"
+#include "game/mission/PlayerHandler.hpp"
 
 #if __has_include("game/mission/PlayerRig.hpp")
 #include "game/mission/PlayerRig.hpp"
@@ -46,6 +47,27 @@ WalkPad walk_pad(eng::World& w) {
   WalkPad out{pad, nullptr};
   for (eng::GameObject* c : pad->children())
     if (c->name() == "Knob") out.knob = c;
+  return out;
+}
+
+eng::CarController* driven_car(eng::World& w) {
+  eng::CarController* car = eng::vehicle::live_car(w);
+  return car && player_rig(w) == &car->game_object() ? car : nullptr;
+}
+
+CarButtons car_buttons(eng::World& w) {
+  auto* mission = w.find_script<PlayerHandler>();
+  eng::GameObject* canvas = mission ? mission->RccCanvas.get() : nullptr;
+  if (!canvas || canvas->destroy_pending() || !canvas->active_in_hierarchy()) return {};
+  CarButtons out;
+  out.canvas = canvas;
+  for (eng::GameObject* c : canvas->children()) {
+    eng::Button* b = c->get_component<eng::Button>();
+    if (c->name() == "SteerLeft") out.left = b;
+    if (c->name() == "SteerRight") out.right = b;
+    if (c->name() == "Accelerate") out.gas = b;
+    if (c->name() == "Brake") out.brake = b;
+  }
   return out;
 }
 

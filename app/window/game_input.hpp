@@ -4,6 +4,7 @@
 // front end that knows the game; adapt it here when the game renames something.
 #include "engine/core/world.hpp"
 #include "engine/ui/widgets.hpp"
+#include "engine/vehicle/vehicle.hpp"
 
 namespace app::window {
 
@@ -22,5 +23,20 @@ struct WalkPad {
   eng::GameObject* knob = nullptr;
 };
 WalkPad walk_pad(eng::World& w);
+
+// The car the player drives now: the live car while it is the player rig (the
+// character hidden); null while walking.
+eng::CarController* driven_car(eng::World& w);
+// The mission's on-screen car controls (PlayerHandler.RccCanvas) while they show,
+// and the buttons on it that the window reads while they are held (null where the
+// scene has none): SteerLeft, SteerRight, Accelerate, Brake. Allocates nothing.
+struct CarButtons {
+  eng::GameObject* canvas = nullptr;
+  eng::Button* left = nullptr;
+  eng::Button* right = nullptr;
+  eng::Button* gas = nullptr;
+  eng::Button* brake = nullptr;
+};
+CarButtons car_buttons(eng::World& w);
 
 }  // namespace app::window

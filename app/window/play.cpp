@@ -6,8 +6,8 @@
 //      (not for frame 0), then run the input script's line for this frame
 //   2. window events: quit, focus (the app's pause), fullscreen keys, mouse and
 //      fingers, keys, pad
-//   3. the walk from the held keys, the pad's stick and the on-screen stick; the
-//      world's frame
+//   3. the walk (or the car's pedals and steering) from the held keys, the pad and
+//      the on-screen controls; the world's frame
 //   4. sound: the mixer takes what plays now
 //   5. the 3D view, then the widgets over it; screenshots that are due; swap
 //   6. stop on quit, at --seconds or at the script's end; otherwise wait out the rest
@@ -36,6 +36,7 @@
 
 #include "app/common.hpp"
 #include "app/harness.hpp"
+#include "app/window/car_controls.hpp"
 #include "app/window/controls.hpp"
 #include "app/window/game_input.hpp"
 #include "app/window/mixer.hpp"
@@ -44,6 +45,7 @@
 #include "app/window/ui_layer.hpp"
 #include "engine/audio/audio.hpp"
 #include "engine/sdk/services.hpp"
+#include "engine/vehicle/vehicle.hpp"
 
 namespace app {
 
@@ -289,6 +291,7 @@ int play_command(const PlayOptions& o) {
     if (!mixer.open(err)) fmt::print(stderr, "play: {}; playing silently\n", err);
   }
   window::Controls controls;
+  window::CarControls car_ui;
   w.set_url_opener([](std::string_view url) {
     if (SDL_OpenURL(std::string(url).c_str()) != 0)
       fmt::print(stderr, "play: cannot open {}: {}\n", url, SDL_GetError());
@@ -339,7 +342,20 @@ int play_command(const PlayOptions& o) {
 
     {
       const window::WalkPad pad = window::walk_pad(w);
-      ui.set_stick(pad.pad, pad.knob);
+      // In the car the walking pad would steer nothing: it is not shown. The car
+      // controls of the steering mode: the scene's left/right buttons only in the
+      // buttons mode, the wheel or tilt level of the others in their place.
+      const bool in_car = window::driven_car(w) != nullptr;
+      ui.set_stick(in_car ? nullptr : pad.pad, in_car ? nullptr : pad.knob);
+      const window::CarButtons car = window::car_buttons(w);
+      const int mode = eng::vehicle::mobile_steering();
+      const bool other_mode = car.canvas && mode != eng::vehicle::kTouchButtons;
+      ui.set_hidden({in_car && pad.pad ? pad.pad->id() : eng::ObjectId{},
+                     other_mode && car.left ? car.left->game_object().id() : eng::ObjectId{},
+                     other_mode && car.right ? car.right->game_object().id() : eng::ObjectId{}});
+      int ww = 0, wh = 0;
+      SDL_GetWindowSize(win.win, &ww, &wh);
+      car_ui.refresh(car.canvas != nullptr, mode, static_cast<float>(ww), static_cast<float>(wh));
     }
     bool quit = false;
     SDL_Event e;
@@ -353,6 +369,7 @@ int play_command(const PlayOptions& o) {
           if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && !paused) {
             paused = true;
             ui.cancel_pointers(w);  // the ups may never come
+            car_ui.cancel();
             w.app_pause(true);
           } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED && paused) {
             paused = false;
@@ -362,15 +379,18 @@ int play_command(const PlayOptions& o) {
         // A touch comes as finger events and again as a mouse made up from the first
         // finger: the fingers are taken, the made-up mouse is not.
         case SDL_MOUSEBUTTONDOWN:
-          if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID)
+          if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID &&
+              !car_ui.pointer_down(static_cast<float>(e.button.x), static_cast<float>(e.button.y), window::kMouse))
             ui.pointer_down(w, static_cast<float>(e.button.x), static_cast<float>(e.button.y));
           break;
         case SDL_MOUSEBUTTONUP:
-          if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID)
+          if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID &&
+              !car_ui.pointer_up(static_cast<float>(e.button.x), static_cast<float>(e.button.y), window::kMouse))
             ui.pointer_up(w, static_cast<float>(e.button.x), static_cast<float>(e.button.y));
           break;
         case SDL_MOUSEMOTION:
-          if (e.motion.which != SDL_TOUCH_MOUSEID)
+          if (e.motion.which != SDL_TOUCH_MOUSEID &&
+              !car_ui.pointer_move(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y), window::kMouse))
             ui.pointer_move(w, static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
           break;
         case SDL_FINGERDOWN:
@@ -380,12 +400,13 @@ int play_command(const PlayOptions& o) {
           SDL_GetWindowSize(win.win, &ww, &wh);
           const float x = e.tfinger.x * static_cast<float>(ww), y = e.tfinger.y * static_cast<float>(wh);
           const window::PointerId id = e.tfinger.fingerId;
-          if (e.type == SDL_FINGERDOWN)
-            ui.pointer_down(w, x, y, id);
-          else if (e.type == SDL_FINGERUP)
-            ui.pointer_up(w, x, y, id);
-          else
+          if (e.type == SDL_FINGERDOWN) {
+            if (!car_ui.pointer_down(x, y, id)) ui.pointer_down(w, x, y, id);
+          } else if (e.type == SDL_FINGERUP) {
+            if (!car_ui.pointer_up(x, y, id)) ui.pointer_up(w, x, y, id);
+          } else if (!car_ui.pointer_move(x, y, id)) {
             ui.pointer_move(w, x, y, id);
+          }
           break;
         }
         case SDL_KEYDOWN: {
@@ -408,7 +429,8 @@ int play_command(const PlayOptions& o) {
       w.quit();
       break;
     }
-    controls.apply(w, ui.stick());
+    car_ui.update(w.clock().unscaled_delta_time());
+    controls.apply(w, ui.stick(), car_ui.input());
     w.run_frame();
     mixer.update(w);
 
@@ -421,6 +443,7 @@ int play_command(const PlayOptions& o) {
     ImGui::NewFrame();
     ui.refresh(w, static_cast<float>(ww), static_cast<float>(wh));
     ui.draw(*ImGui::GetBackgroundDrawList(), w.clock().frame());
+    car_ui.draw(*ImGui::GetBackgroundDrawList(), controls.car_steer());
     ImGui::Render();
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
     while (next_shot < shots.size() && w.clock().real_time() + 1e-9 >= shots[next_shot].seconds) {

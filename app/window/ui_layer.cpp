@@ -137,6 +137,7 @@ void UiLayer::refresh(eng::World& w, float width, float height) {
     stack_.pop_back();
     eng::GameObject& o = *v.obj;
     if (o.destroy_pending() || !o.active_in_hierarchy()) continue;  // nor anything below it
+    if (std::find(hidden_.begin(), hidden_.end(), o.id()) != hidden_.end()) continue;
     int group = v.group;
     if (const auto* canvas = o.get_component<eng::Canvas>()) {
       group = static_cast<int>(groups_.size());

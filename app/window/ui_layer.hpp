@@ -29,6 +29,7 @@
 
 #include <cstdint>
 #include <glm/vec2.hpp>
+#include <initializer_list>
 #include <limits>
 #include <string>
 #include <vector>
@@ -89,6 +90,10 @@ class UiLayer {
   // The pad that works as a stick and the knob drawn on it (either may be null). Call
   // before refresh; a stick held when its pad changes, is hidden or goes is let go.
   void set_stick(eng::GameObject* pad, eng::GameObject* knob);
+  // Objects not to show or touch, with everything under them, though they are active
+  // (on-screen controls of another steering mode). Call before refresh; allocates
+  // nothing once it has held as many.
+  void set_hidden(std::initializer_list<eng::ObjectId> ids) { hidden_.assign(ids.begin(), ids.end()); }
   bool stick_held() const { return stick_held_; }
   // The held stick's direction (stick_vector), zero when it is not held.
   glm::vec2 stick() const;
@@ -133,6 +138,7 @@ class UiLayer {
   float width_ = 0, height_ = 0;
   float hover_x_ = -1, hover_y_ = -1;
   std::vector<Held> held_;
+  std::vector<eng::ObjectId> hidden_;
   eng::ObjectId stick_pad_, stick_knob_;
   eng::ScreenRect stick_rect_;  // the pad's rect at the last refresh
   bool stick_held_ = false;
