@@ -4,17 +4,21 @@
 // The counting operator new below pairs malloc with free on purpose.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
+#include <unistd.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <new>
-#include <unistd.h>
 
+#include "engine/content/library.hpp"
 #include "engine/content/registry.hpp"
 #include "engine/core/world.hpp"
 #include "engine/physics/components.hpp"
 #include "engine/prefs/pref_store.hpp"
 #include "engine/prefs/prefs.hpp"
+#include "engine/vehicle/driver.hpp"
+#include "engine/vehicle/vehicle.hpp"
 
 namespace {
 std::atomic<long> g_allocs{0};
@@ -110,4 +114,37 @@ TEST(FrameTest, WritesPersistAtTheEndOfTheFrame) {
     EXPECT_EQ(PrefStore::open(dir).get_int("Unlock"), 4);
   }
   std::filesystem::remove_all(dir);
+}
+
+// A car driven along the roads by the built-in driver, the chase camera following it
+// and a path mover walking: nothing is allocated once the route is planned.
+TEST(FrameTest, DrivingFrameAllocatesNothing) {
+#ifndef EXPECTING_COUNT_ALLOCATIONS
+  GTEST_SKIP() << "allocations are counted in the build without sanitizers";
+#endif
+  std::vector<std::string> faults;
+  auto lib = ContentLibrary::open(std::filesystem::path(__FILE__).parent_path() / "fixtures" / "drive", faults);
+  ASSERT_TRUE(lib && faults.empty());
+  World w;
+  w.set_scene_source(lib.get());
+  ASSERT_TRUE(w.load_scene_now("Drive"));
+  auto* car = w.find_path("/Player/Car")->get_component<CarController>();
+  auto& nurse = w.create_object("Nurse");
+  auto& mover = nurse.add_component<PathMover>();
+  mover.points = {{0, 0, 0}, {5, 0, 0}};
+  mover.loop = true;
+  vehicle::RouteDriver driver;
+  driver.plan(*car, w.find_path("/Zone")->transform().position(), vehicle::road_graph(w));
+  auto frame = [&] {
+    w.begin_frame(1.0 / 60);
+    driver.steer(*car, 1.0f / 60);
+    w.run_frame();
+  };
+  for (int i = 0; i < 120; ++i) frame();
+  g_allocs = 0;
+  g_counting = true;
+  for (int i = 0; i < 480; ++i) frame();
+  g_counting = false;
+  EXPECT_EQ(g_allocs.load(), 0);
+  EXPECT_GT(car->forward_speed(), 5);  // it did drive
 }
