@@ -292,6 +292,11 @@ int play_command(const PlayOptions& o) {
   }
   window::Controls controls;
   window::CarControls car_ui;
+  // A press goes to the wheel or stick only where no panel lies over the car controls.
+  auto car_down = [&](float x, float y, window::PointerId id) {
+    const window::CarButtons car = window::car_buttons(w);
+    return car.canvas && !ui.covered(x, y, car.canvas->id()) && car_ui.pointer_down(x, y, id);
+  };
   w.set_url_opener([](std::string_view url) {
     if (SDL_OpenURL(std::string(url).c_str()) != 0)
       fmt::print(stderr, "play: cannot open {}: {}\n", url, SDL_GetError());
@@ -380,7 +385,7 @@ int play_command(const PlayOptions& o) {
         // finger: the fingers are taken, the made-up mouse is not.
         case SDL_MOUSEBUTTONDOWN:
           if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID &&
-              !car_ui.pointer_down(static_cast<float>(e.button.x), static_cast<float>(e.button.y), window::kMouse))
+              !car_down(static_cast<float>(e.button.x), static_cast<float>(e.button.y), window::kMouse))
             ui.pointer_down(w, static_cast<float>(e.button.x), static_cast<float>(e.button.y));
           break;
         case SDL_MOUSEBUTTONUP:
@@ -401,7 +406,7 @@ int play_command(const PlayOptions& o) {
           const float x = e.tfinger.x * static_cast<float>(ww), y = e.tfinger.y * static_cast<float>(wh);
           const window::PointerId id = e.tfinger.fingerId;
           if (e.type == SDL_FINGERDOWN) {
-            if (!car_ui.pointer_down(x, y, id)) ui.pointer_down(w, x, y, id);
+            if (!car_down(x, y, id)) ui.pointer_down(w, x, y, id);
           } else if (e.type == SDL_FINGERUP) {
             if (!car_ui.pointer_up(x, y, id)) ui.pointer_up(w, x, y, id);
           } else if (!car_ui.pointer_move(x, y, id)) {
@@ -442,8 +447,22 @@ int play_command(const PlayOptions& o) {
     ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();
     ui.refresh(w, static_cast<float>(ww), static_cast<float>(wh));
-    ui.draw(*ImGui::GetBackgroundDrawList(), w.clock().frame());
-    car_ui.draw(*ImGui::GetBackgroundDrawList(), controls.car_steer());
+    {
+      // The wheel or stick goes with the mission's car controls: a panel over them
+      // (the fade, the pause panel) covers it too.
+      const window::CarButtons car = window::car_buttons(w);
+      struct Overlay {
+        const window::CarControls* ui;
+        float steer;
+      } overlay{&car_ui, controls.car_steer()};
+      ui.draw(
+          *ImGui::GetBackgroundDrawList(), w.clock().frame(), car.canvas ? car.canvas->id() : eng::ObjectId{},
+          [](ImDrawList& dl, const void* p) {
+            const auto* o = static_cast<const Overlay*>(p);
+            o->ui->draw(dl, o->steer);
+          },
+          &overlay);
+    }
     ImGui::Render();
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
     while (next_shot < shots.size() && w.clock().real_time() + 1e-9 >= shots[next_shot].seconds) {

@@ -403,4 +403,33 @@ void UiLayer::draw(ImDrawList& dl, long frame) {
   for (const UiWidget& wd : widgets_) draw_widget(dl, wd, hover, frame);
 }
 
+namespace {
+bool under(const eng::GameObject* o, eng::ObjectId owner) {
+  for (; o; o = o->parent())
+    if (o->id() == owner) return true;
+  return false;
+}
+}  // namespace
+
+void UiLayer::draw(ImDrawList& dl, long frame, eng::ObjectId owner, void (*overlay)(ImDrawList&, const void*),
+                   const void* ctx) {
+  const Hit hover = hit_test(hover_x_, hover_y_);
+  bool inside = false, done = false;
+  for (const UiWidget& wd : widgets_) {
+    const bool now = under(wd.obj, owner);
+    if (inside && !now && !done) {
+      overlay(dl, ctx);
+      done = true;
+    }
+    inside = now;
+    draw_widget(dl, wd, hover, frame);
+  }
+  if (!done) overlay(dl, ctx);
+}
+
+bool UiLayer::covered(float x, float y, eng::ObjectId owner) const {
+  const Hit h = hit_test(x, y);
+  return h.widget && !under(h.widget->obj, owner);
+}
+
 }  // namespace app::window

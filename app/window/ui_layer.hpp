@@ -76,6 +76,13 @@ class UiLayer {
   void refresh(eng::World& w, float width, float height);
   // Draws the list of the last refresh.
   void draw(ImDrawList& dl, long frame);
+  // The same, with `overlay` drawn right after the widgets of `owner`'s subtree (at
+  // the end when it shows none), so that what lies over them covers it too.
+  void draw(ImDrawList& dl, long frame, eng::ObjectId owner, void (*overlay)(ImDrawList&, const void*),
+            const void* ctx);
+  // Whether a widget that takes the pointer and lies outside `owner`'s subtree is the
+  // top one at (x, y) (as of the last refresh).
+  bool covered(float x, float y, eng::ObjectId owner) const;
   const std::vector<UiWidget>& widgets() const { return widgets_; }
 
   // The pointers, in window points (y down).

@@ -106,6 +106,51 @@ TEST_F(UiLayerTest, CanvasesStackBySortOrderThenSceneOrder) {
   EXPECT_EQ(t.log.size(), 1u);
 }
 
+// The car's wheel is drawn with the car controls and taken only where nothing else
+// lies over them: hidden objects are neither drawn nor hit.
+TEST_F(UiLayerTest, OverlayGoesWithItsOwnerAndHiddenObjectsAreNotThere) {
+  GameObject& c = canvas(w, "Canvas", 0);
+  auto& controls = w.create_object("Controls", &c);
+  Button& left = t.button(w, &controls, "Left", 200, 600);
+  auto& fade = w.create_object("Fade", &c);
+  place(fade, 640, 360, 1280, 720);
+  fade.add_component<Image>();
+  fade.set_active(false);
+  ui.refresh(w, kW, kH);
+  EXPECT_FALSE(ui.covered(200, 600, controls.id()));  // its own button
+  EXPECT_FALSE(ui.covered(900, 100, controls.id()));  // nothing there
+
+  fade.set_active(true);
+  ui.refresh(w, kW, kH);
+  EXPECT_TRUE(ui.covered(200, 600, controls.id()));
+  // Drawn once, right after the controls' button and before the fade over them.
+  std::vector<int> at;  // the draw list's vertex count when the overlay is drawn
+  ImGui::CreateContext();
+  ImGui::GetIO().DisplaySize = ImVec2(kW, kH);
+  ImGui::GetIO().Fonts->Build();
+  ImGui::NewFrame();
+  ImDrawList& dl = *ImGui::GetBackgroundDrawList();
+  ui.draw(
+      dl, 0, controls.id(),
+      [](ImDrawList& list, const void* p) {
+        static_cast<std::vector<int>*>(const_cast<void*>(p))->push_back(list.VtxBuffer.Size);
+      },
+      &at);
+  const int total = dl.VtxBuffer.Size;
+  ImGui::EndFrame();
+  ImGui::DestroyContext();
+  ASSERT_EQ(at.size(), 1u);
+  EXPECT_GT(at[0], 0);
+  EXPECT_LT(at[0], total);
+
+  ui.set_hidden({left.game_object().id()});
+  ui.refresh(w, kW, kH);
+  fade.set_active(false);
+  ui.refresh(w, kW, kH);
+  EXPECT_FALSE(ui.click_button(w, left.game_object(), err));
+  EXPECT_EQ(err, "/Canvas/Controls/Left is not drawn");
+}
+
 TEST_F(UiLayerTest, TapClicksOnlyWhenReleasedOverTheButtonItPressed) {
   GameObject& c = canvas(w, "Canvas", 0);
   Button& a = t.button(w, &c, "A", 300, 300);
