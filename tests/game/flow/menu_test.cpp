@@ -747,11 +747,12 @@ TEST(MenuScene, ChecksCleanAndPlaysFromPrivacyToALevel) {
   EXPECT_FLOAT_EQ(prefs::get_float("UiEffectprefeb"), 1.0f);
   EXPECT_TRUE(w.find_path("/Canvas/MainPanel")->active_in_hierarchy());
 
-  // Free mode reaches the course panel through the garage stand-in.
+  // Free mode reaches the course panel through the garage: vehicle 0 is offered at once.
   only_button(w, "Main_Menu", "Play")->click();
   only_button(w, "Main_Menu", "FreeMode")->click();
   EXPECT_TRUE(w.find_path("/Canvas/GaragePanel")->active_in_hierarchy());
-  w.find_path("/Canvas/GaragePanel/CourseButton")->get_component<Button>()->click();
+  only_button(w, "BusSelection", "select")->click();
+  EXPECT_EQ(prefs::get_int("SelectedCar"), 0);
   EXPECT_FALSE(w.find_path("/Canvas/GaragePanel")->active_self());
   only_button(w, "LevelSelection", "LevelSelect", OpArg{ArgKind::Int, 1})->click();
   EXPECT_EQ(prefs::get_int("SelectedLevels"), 1);
