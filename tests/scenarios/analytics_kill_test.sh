@@ -18,7 +18,13 @@ for t in $(seq 1 "$trials"); do
   "$bin" run --content "$content" --scene Menu --data-dir "$work/data" --script "$script" --trace "$work/t$t" \
     >/dev/null 2>&1 &
   pid=$!
-  sleep "0.$((RANDOM % 6 + 1))"
+  # Kill it at a random moment once it is sending (a slow build may take a while to start).
+  for _ in $(seq 1 400); do
+    grep -q '"name":"tick"' "$work/t$t" 2>/dev/null && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  sleep "0.$((RANDOM % 4))$((RANDOM % 10))"
   kill -9 "$pid" 2>/dev/null
   wait "$pid" 2>/dev/null
   # Whole lines only: the last one may have been cut by the kill.
