@@ -158,8 +158,8 @@ TEST(MissionTriggers, CarTagsActAtOnce) {
         "invoke FadeImageOff 3"}},
       {"ChildHomeDrop",
        nullptr,
-       {"hold /Player/PlayerCar", "car /Player/PlayerCar controller=off", "on /FadeImage",
-        "off /Level6TriggerPoint3", "on /Level6FootSetp2", "invoke FadeImageOff 3", "invoke ChildHomeDropWait 2"}},
+       {"hold /Player/PlayerCar", "car /Player/PlayerCar controller=off", "on /FadeImage", "off /Level6TriggerPoint3",
+        "on /Level6FootSetp2", "invoke FadeImageOff 3", "invoke ChildHomeDropWait 2"}},
       {"End", nullptr, {"hold /Player/PlayerCar", "off /Level10TriggerPoint2", "invoke Complete 4"}},
   };
   for (const ImmediateCase& c : cases) {
