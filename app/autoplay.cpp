@@ -61,12 +61,14 @@ class Bot {
       return {};
     }
     const std::string& scene = w_.active_scene();
+    if (scene == "FreeDrive") return course();
     if (scene == "Menu") return menu();
     if (scene == "Gameplay") return gameplay();
     return {};
   }
 
   bool done() const { return done_; }
+  bool stuck() const { return stuck_; }
   const std::string& where() const { return where_; }
   int level() const { return level_; }
 
@@ -78,12 +80,62 @@ class Bot {
   }
 
   std::string menu() {
+    if (free_drive()) return garage();
     for (const std::string& target :
          {std::string("@Main_Menu.PrivacyAccept"), fmt::format("@Main_Menu.SelelctLevel({})", level_),
           std::string("@Main_Menu.CareerMode"), std::string("@Main_Menu.Play")}) {
       if (auto line = click_if(target); !line.empty()) return line;
     }
     where_ = "the menu, waiting for a panel";
+    return {};
+  }
+
+  bool free_drive() const { return o_.course >= 0; }
+
+  // The menu in free mode: the garage (step to the vehicle, buy it when it is not
+  // owned, select it), then the course.
+  std::string garage() {
+    if (auto line = click_if("@Main_Menu.PrivacyAccept"); !line.empty()) return line;
+    if (auto line = click_if(fmt::format("@LevelSelection.LevelSelect({})", o_.course)); !line.empty()) return line;
+    if (showing(w_, "BusSelection._BusSelectionPenal")) {
+      if (showing(w_, "BusSelection._notEnoughPanel")) {
+        where_ = "the garage: not enough coins for vehicle " + std::to_string(o_.car);
+        stuck_ = true;
+        return {};
+      }
+      if (!showing(w_, fmt::format("BusSelection._Bus[{}]", o_.car))) return click_if("@BusSelection.right");
+      if (auto line = click_if("@BusSelection.buy"); !line.empty()) return line;
+      return click_if("@BusSelection.select");
+    }
+    for (const char* target : {"@Main_Menu.FreeMode", "@Main_Menu.Play"})
+      if (auto line = click_if(target); !line.empty()) return line;
+    where_ = "the menu, waiting for a panel";
+    return {};
+  }
+
+  // The course: drive through the checkpoints in order, then into the finish.
+  std::string course() {
+    if (showing(w_, "Level_CompleteStunt.complete")) {
+      done_ = true;
+      return {};
+    }
+    std::string err;
+    GameObject* c = resolve_target(w_, fmt::format("LevelManager.Levels[{}]", o_.course), err);
+    if (!c) {
+      where_ = "the free-drive scene: " + err;
+      return {};
+    }
+    for (GameObject* child : c->children()) {
+      bool checkpoint = child->name().rfind("CheckPoint", 0) == 0;
+      if ((checkpoint || child->name() == "Finish") && !child->destroy_pending() && child->active_in_hierarchy()) {
+        if (child->path() == last_walk_ && w_.clock().time() - last_walk_time_ < 2) return {};
+        last_walk_ = child->path();
+        last_walk_time_ = w_.clock().time();
+        where_ = "driving to " + child->path();
+        return "drive " + child->path();
+      }
+    }
+    where_ = "the course, waiting for the finish";
     return {};
   }
 
@@ -141,6 +193,7 @@ class Bot {
   int level_;
   bool done_ = false;
   bool holding_ = false;
+  bool stuck_ = false;
   std::string where_ = "booting";
   std::string last_walk_;
   double last_walk_time_ = -100;
@@ -149,8 +202,12 @@ class Bot {
 }  // namespace
 
 int autoplay_command(const AutoplayOptions& o) {
-  if (!o.career && (o.level < 0 || o.level > 9)) {
-    fmt::print(stderr, "autoplay needs --career or --level 0..9\n");
+  if (o.course >= 0 && (o.course > 2 || o.car < 0 || o.car > 4)) {
+    fmt::print(stderr, "autoplay --free-drive takes a course 0..2 and --car 0..4\n");
+    return 2;
+  }
+  if (o.course < 0 && !o.career && (o.level < 0 || o.level > 9)) {
+    fmt::print(stderr, "autoplay needs --career, --level 0..9 or --free-drive COURSE --car V\n");
     return 2;
   }
   std::filesystem::path data;
@@ -173,7 +230,16 @@ int autoplay_command(const AutoplayOptions& o) {
     auto session = open_session(o.content_dir, data, o.config);
     // The built-in player closes the ads itself, as a person would.
     if (session) session->world->module<eng::sdk::Services>().config.ads.viewer.closes = false;
-    if (!session || !boot(*session, "")) {
+    if (session) {
+      for (const auto& kv : o.sets) {
+        std::string err;
+        if (!apply_set(kv, err)) {
+          fmt::print(stderr, "{}\n", err);
+          status = 2;
+        }
+      }
+    }
+    if (status != 0 || !session || !boot(*session, "")) {
       status = 2;
     } else {
       World& w = *session->world;
@@ -203,6 +269,11 @@ int autoplay_command(const AutoplayOptions& o) {
         }
         w.run_frame();
         if (bot.done()) break;
+        if (bot.stuck()) {
+          fmt::print(stderr, "autoplay is stuck: {}\n", bot.where());
+          status = 1;
+          break;
+        }
         if (bot.level() != level_seen) {
           level_seen = bot.level();
           level_started = w.clock().real_time();
@@ -215,7 +286,11 @@ int autoplay_command(const AutoplayOptions& o) {
         }
       }
       w.persist_prefs();
-      if (status == 0) {
+      if (status == 0 && o.course >= 0) {
+        fmt::print("completed course {} with vehicle {} in {:.1f} game seconds ({} frames): Coins {} Secore {}\n",
+                   o.course, o.car, w.clock().time(), w.clock().frame(), session->prefs->get_int("Coins"),
+                   session->prefs->get_int("Secore"));
+      } else if (status == 0) {
         fmt::print("completed {} in {:.1f} game seconds ({} frames): Coins {} Unlock {}\n",
                    o.career ? std::string("the career") : fmt::format("level {}", o.level), w.clock().time(),
                    w.clock().frame(), session->prefs->get_int("Coins"), session->prefs->get_int("Unlock"));

@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace app {
 
@@ -12,6 +13,9 @@ struct AutoplayOptions {
   std::string trace;
   bool career = false;
   int level = -1;
+  std::vector<std::string> sets;  // --set KEY=VALUE, written before the first frame
+  int course = -1;                // free drive: this course with vehicle `car`
+  int car = -1;
   int fps = 60;
   double level_bound_seconds = 900;  // game seconds one level may take before the player gives up
 };

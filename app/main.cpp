@@ -61,6 +61,7 @@ int main(int argc, char** argv) {
   int free_course = -1, free_car = -1;
   auto_cmd->add_option("--free-drive", free_course, "One free-drive course (with --car)");
   auto_cmd->add_option("--car", free_car, "The vehicle for --free-drive");
+  auto_cmd->add_option("--set", autoplay.sets, "Write a preference before the first frame (KEY=VALUE)");
   std::string auto_config;
   auto_cmd->add_option("--config", auto_config, "Platform configuration file");
   auto_cmd->add_option("--trace", autoplay.trace, "Write the trace here ('-' is standard output)");
@@ -90,10 +91,8 @@ int main(int argc, char** argv) {
     return app::run_command(run);
   }
   if (auto_cmd->parsed() && free_course >= 0) {
-    // The garage and the free-drive scene are not in this build yet.
-    fmt::print(stderr, "autoplay cannot play course {} with car {}: the build has no free-drive scene\n", free_course,
-               free_car);
-    return 1;
+    autoplay.course = free_course;
+    autoplay.car = free_car < 0 ? 0 : free_car;
   }
   if (auto_cmd->parsed()) {
     autoplay.content_dir = content_dir;

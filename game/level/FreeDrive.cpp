@@ -67,8 +67,7 @@ void Gate::on_trigger_exit(eng::Collider&) { anm->set_bool("IsOpen", false); }
 
 void IgnoreColloision::on_collision_enter(eng::Collider& other) {
   if (other.game_object().layer() != 8) return;
-  if (auto* mine = game_object().get_component<eng::Collider>())
-    eng::ignore_collision(other, *mine, true);
+  if (auto* mine = game_object().get_component<eng::Collider>()) eng::ignore_collision(other, *mine, true);
 }
 
 void Level_CompleteStunt::start() {

@@ -1,0 +1,96 @@
+// The free-drive scene's scripts on the real scene: the chosen vehicle on the chosen
+// course, checkpoints that count once, the finish's celebration, its score and what
+// it writes under "Unlock".
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/audio/audio.hpp"
+#include "engine/content/library.hpp"
+#include "engine/core/log.hpp"
+#include "engine/core/world.hpp"
+#include "engine/physics/components.hpp"
+#include "engine/prefs/prefs.hpp"
+#include "game/level/FreeDrive.hpp"
+#include "tests/support/ad_manager.hpp"
+#include "tests/support/trace_capture.hpp"
+
+namespace {
+
+struct Drive {
+  eng::World w;
+  test_support::TraceCapture cap;
+  std::unique_ptr<eng::ContentLibrary> lib;
+
+  Drive(int course, int car, int levels, int unlock) {
+    eng::set_log_to_stderr(false);
+    std::vector<std::string> faults;
+    lib = eng::ContentLibrary::open(EXPECTING_CONTENT_DIR, faults);
+    w.set_scene_source(lib.get());
+    w.set_trace(&cap.writer);
+    test_support::quiet_ads(w);
+    eng::prefs::set_int("SelectedLevels", course);
+    eng::prefs::set_int("SelectedCar", car);
+    eng::prefs::set_int("Levels", levels);
+    eng::prefs::set_int("Unlock", unlock);
+    lib->build_keep_alive(w);
+    std::string error;
+    EXPECT_TRUE(w.load_scene_now("FreeDrive", &error)) << error;
+    w.run_frame();
+  }
+  ~Drive() { eng::set_log_to_stderr(true); }
+  void seconds(double s) {
+    for (int i = 0; i < static_cast<int>(s * 60 + 0.5); ++i) {
+      w.begin_frame(1.0 / 60);
+      w.run_frame();
+    }
+  }
+  eng::Collider& collider(const std::string& path) { return *w.find_path(path)->get_component<eng::Collider>(); }
+  void touch(const std::string& rig, const std::string& zone) {
+    w.deliver_trigger(collider(rig), collider(zone), true);
+  }
+};
+
+}  // namespace
+
+TEST(FreeDrive, TheChosenVehicleStartsOnTheChosenCourse) {
+  Drive d(2, 3, 0, 1);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(d.w.find_path("/Cars/Car" + std::to_string(i))->active_self(), i == 3);
+  EXPECT_TRUE(d.w.find_path("/Courses/LongLoop")->active_self());
+  EXPECT_FALSE(d.w.find_path("/Courses/Square")->active_self());
+  glm::vec3 car = d.w.find_path("/Cars/Car3")->transform().position();
+  glm::vec3 start = d.w.find_path("/Courses/LongLoop/Start")->transform().position();
+  EXPECT_NEAR(car.x, start.x, 1e-3);
+  EXPECT_NEAR(car.z, start.z, 1e-3);
+}
+
+TEST(FreeDrive, ACheckpointCountsOnceAndTheArrowMovesOn) {
+  Drive d(0, 0, 0, 1);
+  d.touch("/Cars/Car0", "/Courses/Square/CheckPoint0");
+  d.seconds(0.1);
+  EXPECT_EQ(d.w.find_path("/Courses/Square/CheckPoint0"), nullptr);
+  EXPECT_EQ(d.cap.events("destroy").size(), 1u);
+  EXPECT_EQ(d.w.find_with_tag("Dir")->parent()->name(), "CheckPoint1");
+}
+
+TEST(FreeDrive, TheFinishCelebratesFreezesAndScores) {
+  struct Case {
+    int levels, unlock, want_unlock;
+  } cases[] = {{0, 3, 3}, {4, 3, 4}, {2, 6, 6}};  // a free-drive finish never lowers the progress
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.levels);
+    Drive d(1, 4, c.levels, c.unlock);
+    d.touch("/Cars/Car4", "/Courses/Zigzag/Finish");
+    EXPECT_TRUE(d.w.find_path("/Cars/Car4")->get_component<eng::RigidBody>()->is_kinematic());
+    EXPECT_EQ(eng::prefs::get_int("Unlock"), c.want_unlock);
+    d.seconds(3.9);
+    EXPECT_FALSE(d.w.find_path("/Canvas/CompletePanel")->active_self());
+    d.seconds(0.2);
+    EXPECT_TRUE(d.w.find_path("/Canvas/CompletePanel")->active_self());
+    EXPECT_EQ(d.w.clock().time_scale(), 0);
+    EXPECT_EQ(eng::prefs::get_int("Secore"), 200);
+    EXPECT_EQ(eng::global_volume(d.w), 0);
+  }
+}
