@@ -36,6 +36,7 @@ def car(i, spec):
             "name": f"Wheel{j}",
             "transform": {"pos": [x, 0.35, z]},
             "shape": {"primitive": "cylinder", "size": [0.7, 0.3, 0.7], "color": "#1c1c1c"},
+            "scripts": [{"type": "tyrerotate"}],
         })
     return {
         "name": f"Car{i}",
@@ -65,7 +66,8 @@ def course(k, spec):
             "scripts": [{"type": "CheckPoint", "Coins": "/Audio/Coins"}],
             "children": [
                 {"name": "Dir", "tag": "Dir", "transform": {"pos": [0, 2.5, 0]},
-                 "shape": {"primitive": "cylinder", "size": [1.2, 2.5, 1.2], "color": "#f4d03f"}},
+                 "shape": {"primitive": "cylinder", "size": [1.2, 2.5, 1.2], "color": "#f4d03f"},
+                 "scripts": [{"type": "Rotates"}]},
                 shape("box", [10, 0.05, 10], "#f9e79f", (0, -1.45, 0), "Pad"),
             ],
         })
@@ -85,6 +87,12 @@ def course(k, spec):
                 shape("box", [12, 0.6, 1], "#95a5a6", (0, 4.2, 0), "Beam"),
             ],
         })
+    children.append({
+        "name": "FinishSign",
+        "transform": {"pos": [fx + 9, 5, fz]},
+        "shape": {"primitive": "box", "size": [3, 1.2, 0.2], "color": "#ecf0f1"},
+        "scripts": [{"type": "Rotate", "target": f"{path}/Finish", "speedMod": 0.5}],
+    })
     children.append({
         "name": "Finish",
         "transform": {"pos": [fx, 1.5, fz]},
@@ -158,12 +166,17 @@ def scene():
                                         shape("box", [0.7, 0.1, 0.4], "#e74c3c", (0, 0, 1.0), "Head")]}]},
             {"name": "Audio", "children": [
                 {"name": "Coins", "audio": {"clip": "Ding"}},
-                {"name": "Celebration", "audio": {"clip": "Horn"}},
+                {"name": "Celebration", "audio": {"clip": "Ding"}},
+                {"name": "Horn", "audio": {}, "scripts": [{"type": "playhorn", "impact": "Horn", "audio": "/Audio/Horn"}]},
             ]},
             {"name": "Canvas", "rect": {"anchor": [0, 0, 1, 1], "offset": [0, 0, 0, 0]}, "canvas": {"sort": 0},
              "children": [
                  button("MenuButton", {"anchor": [0, 1, 0, 1], "pivot": [0, 1], "size": [180, 64], "pos": [20, -20]},
                         "#2b2b3a", "Menu", to_menu),
+                 button("HornButton", {"anchor": [1, 0, 1, 0], "pivot": [1, 0], "size": [180, 64], "pos": [-20, 240]},
+                        "#c0392b", "Horn", [{"target": "/Audio/Horn", "script": "playhorn", "op": "playhorn1"}]),
+                 {"name": "Ticker", "rect": {"anchor": [0.3, 1, 0.7, 1], "pivot": [0.5, 1], "offset": [0, -14, 0, -4]},
+                  "rawimage": {"color": "#f4d03f"}, "scripts": [{"type": "Animationtexture"}]},
                  {"name": "CompletePanel", "active": False, "rect": {"size": [640, 360], "pos": [0, 0]},
                   "image": {"color": "#fbf6ee"},
                   "children": [
