@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/anim/animator.hpp"
 #include "engine/audio/audio.hpp"
 #include "engine/content/library.hpp"
 #include "engine/core/log.hpp"
@@ -72,6 +73,9 @@ TEST(FreeDrive, ACheckpointCountsOnceAndTheArrowMovesOn) {
   d.seconds(0.1);
   EXPECT_EQ(d.w.find_path("/Courses/Square/CheckPoint0"), nullptr);
   EXPECT_EQ(d.cap.events("destroy").size(), 1u);
+  auto audio = d.cap.events("audio");
+  ASSERT_EQ(audio.size(), 1u);  // the coin sound, once
+  EXPECT_EQ(audio[0]["obj"], "/Audio/Coins");
   EXPECT_EQ(d.w.find_with_tag("Dir")->parent()->name(), "CheckPoint1");
 }
 
@@ -93,4 +97,13 @@ TEST(FreeDrive, TheFinishCelebratesFreezesAndScores) {
     EXPECT_EQ(eng::prefs::get_int("Secore"), 200);
     EXPECT_EQ(eng::global_volume(d.w), 0);
   }
+}
+
+TEST(FreeDrive, AGateIsOpenWhileSomethingIsInside) {
+  Drive d(0, 0, 0, 1);
+  auto& anim = *d.w.find_path("/Courses/Square/Gate0/Zone")->get_component<eng::Animator>();
+  d.w.deliver_trigger(d.collider("/Cars/Car0"), d.collider("/Courses/Square/Gate0/Zone"), true);
+  EXPECT_TRUE(anim.get_bool("IsOpen"));
+  d.w.deliver_trigger(d.collider("/Cars/Car0"), d.collider("/Courses/Square/Gate0/Zone"), false);
+  EXPECT_FALSE(anim.get_bool("IsOpen"));
 }
