@@ -148,19 +148,22 @@ class Bot {
       ++level_;
       return click_if("@Game_Play.NextLevel");
     }
-    if (holding_) {
-      // Keep the brush button down until the task takes it away.
-      if (showing(w_, "PlayerHandler.BurshButton")) return {};
+    if (!holding_.empty()) {
+      // Keep a hold button down until the task takes it away.
+      if (showing(w_, holding_)) return {};
       // The task took the button away under the finger: there is nothing to release.
-      holding_ = false;
+      holding_.clear();
     }
     for (const char* target : {"@Game_Play.SkipOk", "Game_Play.ActionPerformButton", "PlayerHandler.BakingButton"}) {
       if (auto line = click_if(target); !line.empty()) return line;
     }
-    if (showing(w_, "PlayerHandler.BurshButton")) {
-      holding_ = true;
-      where_ = "holding PlayerHandler.BurshButton";
-      return "down PlayerHandler.BurshButton";
+    if (auto line = late_level_buttons(); !line.empty()) return line;
+    for (const char* target :
+         {"PlayerHandler.BurshButton", "PlayerHandler.ExcersiceButton", "PlayerHandler.ExcersiceButton2"}) {
+      if (!showing(w_, target)) continue;
+      holding_ = target;
+      where_ = "holding " + holding_;
+      return "down " + holding_;
     }
     // Walk to the lit zone: the first active trigger zone the mission script holds.
     if (auto* ph = w_.find_script("PlayerHandler")) {
@@ -188,11 +191,20 @@ class Bot {
     return {};
   }
 
+  // The talk and picture buttons of the late levels (the nurse's appointment call,
+  // the scan picture): one press each time one shows.
+  std::string late_level_buttons() {
+    for (const char* target : {"PlayerHandler.NurseAppoinmentTalkButton", "PlayerHandler.UltraPicChangeButton"}) {
+      if (auto line = click_if(target); !line.empty()) return line;
+    }
+    return {};
+  }
+
   World& w_;
   const AutoplayOptions& o_;
   int level_;
   bool done_ = false;
-  bool holding_ = false;
+  std::string holding_;  // the hold button kept down, or empty
   bool stuck_ = false;
   std::string where_ = "booting";
   std::string last_walk_;

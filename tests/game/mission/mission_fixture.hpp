@@ -262,8 +262,8 @@ class MissionWorld {
     mother->add_component<eng::CharacterBody>();
     mother->attach(floating_body());
     auto& an = mother->add_component<eng::Animator>();
-    for (const char* p :
-         {"Bursh", "WakeUpInstruction", "WashDish", "PickDish", "PlaceFoodServe", "Report", "ShopingCart"})
+    for (const char* p : {"Bursh", "WakeUpInstruction", "WashDish", "PickDish", "PlaceFoodServe", "Report",
+                          "ShopingCart", "TakeMedicine", "Phone"})
       an.declare_param(p);
     an.declare_state("Idle");
     add_script<PlayerTriggerRelay>(*mother);
