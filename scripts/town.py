@@ -1005,7 +1005,13 @@ def level_props():
         figure("IdleLayingMotherUltraMachince", 122.5, -155.5, 0, "mother", active=False, lying=True, y=1.0),
         figure("LayingMotherUltraMachince", 122.5, -155.5, 0, "mother", active=False, lying=True, y=1.0),
         block("UltraMachineResultPic", 124.3, 2.0, -154.9, 0.7, 0.5, 0.05, "#000000", active=False),
-        block("UltraMachineAnim", 124.3, 2.0, -154.92, 0.6, 0.4, 0.05, "#90caf9", active=False),
+        # The scan picture plays for 6 s once shown; its end hands back to the mission.
+        node("UltraMachineAnim", (124.3, 2.0, -154.92), active=False,
+             shape=shape("box", (0.6, 0.4, 0.05), "#90caf9"),
+             animator={"states": ["Scan"], "default": "Scan",
+                       "clips": [{"name": "ScanPicture", "state": "Scan", "length": 6.0,
+                                  "events": [{"time": 6.0, "target": "/Player", "script": "PlayerHandler",
+                                              "op": "UltraPicComplete"}]}]}),
     ]
     p[8] = [
         figure("IdlePatientMother", 114.0, -191.5, 0, "mother", active=False, lying=True, y=1.0),
@@ -1081,16 +1087,16 @@ def find_paths(objs, prefix=""):
 
 
 TASK_BUTTONS = [
-    # field, label, colour, binding ops (down, up) or None
+    # field, label, colour, binding: an op run by a click, ops (down, up) of a hold, or None
     ("NurseTalkButton", "TALK", "#26a69a", None),
     ("TalkButtonDoctor", "TALK", "#26a69a", None),
     ("DoctorTalkButton", "TALK", "#26a69a", None),
     ("PharmacyTalkButton", "TALK", "#26a69a", None),
     ("HusbandTalkButton", "TALK", "#26a69a", None),
     ("TalkPetShopButton", "TALK", "#26a69a", None),
-    ("NurseAppoinmentTalkButton", "TALK", "#26a69a", None),
+    ("NurseAppoinmentTalkButton", "TALK", "#26a69a", "DiscussWithNurseAppointment"),
     ("UltraSoundButton", "START SCAN", "#5c6bc0", None),
-    ("UltraPicChangeButton", "SHOW PICTURE", "#5c6bc0", None),
+    ("UltraPicChangeButton", "SHOW PICTURE", "#5c6bc0", "UltraPicChangeFunction"),
     ("ExcersiceButton", "HOLD TO EXERCISE", "#66bb6a", ("PressDownFirstExcersice", "PressUpFirstExcersice")),
     ("ExcersiceButton2", "HOLD TO LIFT", "#66bb6a", ("PressDownSecondExcersice", "PressUpSecondExcersice")),
 ]
@@ -1100,7 +1106,9 @@ def canvas_buttons():
     out = []
     for field, label, colour, ops in TASK_BUTTONS:
         b = {}
-        if ops:
+        if isinstance(ops, str):
+            b = {"onClick": [{"target": "/Player", "script": "PlayerHandler", "op": ops}]}
+        elif ops:
             b = {"onDown": [{"target": "/Player", "script": "PlayerHandler", "op": ops[0]}],
                  "onUp": [{"target": "/Player", "script": "PlayerHandler", "op": ops[1]}]}
         out.append(node(field, active=False,

@@ -1,0 +1,136 @@
+// Level index 7, the scan appointment:
+//   the phone ("NursePhoneCall")  -> PhoneCallNurseWait, then the nurse's talk button
+//                                    (DiscussWithNurseAppointment), tick box 0; its close
+//                                    lights the car zone
+//   the car ("CarActive")         -> CarActive, driving (PlayerHandler_driving.cpp)
+//   the hospital ("ShopingDrop")  -> by car: the drop-off, tick box 1
+//   the scanner ("UltraMachine")  -> UltraMachineWait, 4 s, UltraMachineWaitEnd; the
+//                                    picture button runs UltraPicChangeFunction
+//   the picture has played        -> UltraPicComplete (a clip event of the scene); the
+//                                    level completes 4 s later
+// From the scanner on, the player has no control again.
+//
+// The same zone fields carry the bedtime chain (Level8TriggerPoint1 tagged
+// "MotherCloth1", MotherClothChangeWait).
+#include <algorithm>
+#include <iterator>
+
+#include "game/level/Game_Play.hpp"
+#include "game/mission/PlayerHandler.hpp"
+
+namespace {
+
+using P = PlayerHandler;
+
+void PhoneCallNurseWait(P& p) {
+  p.FadeImageOff();
+  p.PhoneHand->set_active(true);
+  p.mother_flag("Phone", true);
+  p.PlayerCamera->set_active(false);
+  p.PlayerControl->set_active(false);
+  p.PhoneCamaera->set_active(true);
+  p.NurseTalkPhone->set_active(true);
+  p.NursePhoneCamera->set_active(true);
+  P::NursePhoneCall = false;
+  p.NurseAppoinmentTalkButton->set_active(true);
+  P::text_note_show("Hello!");
+}
+
+// The appointment call, one line per press of the talk button; the press after the
+// last line closes it. Text only: the phone cameras stay as they are.
+const char* const kAppointmentLines[] = {
+    "Nurse: what may i help you!",
+    "Mother: i have an appoinment of 2 pm kindly process it for ultra Report",
+    " Nurse: okay i have Conform Your appoinment ",
+    " Mother: Okay I am waiting ",
+    "Nurse: i have checked on system what slot is free for you ",
+    "Mother: Okay! Nurse Come to the Hopital at this time",
+};
+
+void close_appointment(P& p) {
+  P::text_note_set("Go to the Car and Reach the Hospital");
+  p.PhoneCamaera->set_active(false);
+  p.PlayerCamera->set_active(true);
+  p.PlayerControl->set_active(true);
+  p.NursePhoneCamera->set_active(false);
+  p.NurseTalkPhone->set_active(false);
+  p.release();
+  p.Level8FootSetp2->set_active(true);
+  p.Level8TriggerPoint2->set_active(true);
+  p.PhoneHand->set_active(false);
+  p.mother_flag("Phone", false);
+  p.NurseAppoinmentTalkButton->set_active(false);
+  p.invoke("ADPenal", 3);
+  P::tick_box(0);
+}
+
+void DiscussWithNurseAppointment(P& p) {
+  constexpr int kLines = static_cast<int>(std::size(kAppointmentLines));
+  const int old = p.NurseCount++;
+  const int c = p.NurseCount;
+  if (old == 0) P::text_note_set(kAppointmentLines[0]);
+  // Lines 2 to c: the last one set is line c, so each press shows one new line.
+  for (int line = 2; line <= std::min(c, kLines); ++line) P::text_note_set(kAppointmentLines[line - 1]);
+  if (c >= kLines + 1) close_appointment(p);
+  Game_Play::Game->buttonClicked();
+}
+
+void UltraMachineWait(P& p) {
+  p.FadeImageOff();
+  p.Mother->child_at(1).set_active(false);  // the body model; she lies on the bed now
+  p.PlayerCamera->set_active(false);
+  p.PlayerControl->set_active(false);
+  p.UltraMachineCamera->set_active(true);
+  P::UltraMachine = false;
+  p.LayingMotherUltraMachince->set_active(true);
+  p.invoke("UltraMachineWaitEnd", 4);
+}
+
+void UltraMachineWaitEnd(P& p) {
+  p.IdleLayingMotherUltraMachince->set_active(true);
+  p.LayingMotherUltraMachince->set_active(false);
+  P::text_note_show("Doctor! Start the Ultra Sound Machine");
+  p.UltraPicChangeButton->set_active(true);
+}
+
+// The picture button.
+void UltraPicChangeFunction(P& p) {
+  p.UltraMachineCamera->transform().set_position({119.56f, 1.92f, -161.01f});
+  p.UltraMachineCamera->transform().set_euler_angles({21.519f, 27.97f, 0.91f});
+  p.UltraMachineAnim->set_active(true);
+  p.UltraPicChangeButton->set_active(false);
+  P::text_note_show("Doctor! I think Your Baby Looking Good and Healthy");
+}
+
+// Run by the scene once the scan picture has played.
+void UltraPicComplete(P& p) {
+  p.UltraMachineCamera->transform().set_position({121.24f, 1.67f, -159.36f});
+  p.UltraMachineCamera->transform().set_euler_angles({21.519f, 77.636f, 0.91f});
+  p.invoke("Complete", 4);
+}
+
+// Bedtime: children 0 and 9 of the body container are the outfits before and after.
+void MotherClothChangeWait(P& p) {
+  p.FadeImageOff();
+  P::MotherClothChange = false;
+  p.release();
+  eng::GameObject& body = p.Mother->child_at(1);
+  body.child_at(0).set_active(false);
+  body.child_at(9).set_active(true);
+  P::text_note_show("Now Go to the Bed and Sleeping with Good Dreams");
+  p.Level8TriggerPoint2->set_active(true);
+  p.Level8FootSetp2->set_active(true);
+  p.invoke("TextNoteOff", 4);
+}
+
+}  // namespace
+
+ENG_SCRIPT(PlayerHandler) {
+  s.op("PhoneCallNurseWait", &PhoneCallNurseWait);
+  s.op("DiscussWithNurseAppointment", &DiscussWithNurseAppointment);
+  s.op("UltraMachineWait", &UltraMachineWait);
+  s.op("UltraMachineWaitEnd", &UltraMachineWaitEnd);
+  s.op("UltraPicChangeFunction", &UltraPicChangeFunction);
+  s.op("UltraPicComplete", &UltraPicComplete);
+  s.op("MotherClothChangeWait", &MotherClothChangeWait);
+}
