@@ -154,7 +154,11 @@ class Bot {
       // The task took the button away under the finger: there is nothing to release.
       holding_.clear();
     }
-    for (const char* target : {"@Game_Play.SkipOk", "Game_Play.ActionPerformButton", "PlayerHandler.BakingButton"}) {
+    // The talk buttons move a dialogue on one line per tap; the scan button starts the scan.
+    for (const char* target :
+         {"@Game_Play.SkipOk", "Game_Play.ActionPerformButton", "PlayerHandler.BakingButton",
+          "PlayerHandler.NurseTalkButton", "PlayerHandler.TalkButtonDoctor", "PlayerHandler.DoctorTalkButton",
+          "PlayerHandler.PharmacyTalkButton", "PlayerHandler.HusbandTalkButton", "PlayerHandler.UltraSoundButton"}) {
       if (auto line = click_if(target); !line.empty()) return line;
     }
     if (auto line = late_level_buttons(); !line.empty()) return line;

@@ -11,6 +11,7 @@
 #include "engine/physics/physics_scene.hpp"
 #include "engine/ui/widgets.hpp"
 #include "engine/vehicle/vehicle.hpp"
+#include "game/mission/PlayerRig.hpp"
 
 namespace app {
 
@@ -209,9 +210,18 @@ std::optional<ScriptLine> make_line(const std::string& text, std::string& error)
 
 GameObject* player_rig(World& w) {
   // The walking character is the active object tagged "Player"; while the game
-  // drives she is hidden and the car whose controller is on is the rig.
-  if (GameObject* walker = w.find_with_tag("Player")) return walker;
-  if (CarController* car = vehicle::live_car(w)) return &car->game_object();
+  // drives the car whose controller is on is the rig. Mostly she is hidden then; where
+  // she stays in the scene (left standing at the pharmacy while the car goes home),
+  // the walking controls of the scene are off, and the car is still the rig.
+  GameObject* walker = w.find_with_tag("Player");
+  CarController* car = vehicle::live_car(w);
+  if (walker && car) {
+    const WalkController* walk = w.find_script<WalkController>();
+    const bool controls_off = walk && !(walk->enabled() && walk->game_object().active_in_hierarchy());
+    return controls_off ? &car->game_object() : walker;
+  }
+  if (walker) return walker;
+  if (car) return &car->game_object();
   return nullptr;
 }
 

@@ -937,6 +937,22 @@ def level_objects(plan):
     return out
 
 
+# ---------------------------------------------------------------------------------------------
+# [SECTION] Level 3: the scan
+
+
+SCAN_SECONDS = 8.0
+
+
+def scan_machine_animator():
+    """The scan machine's controller, off in the scene: the scan runs on it and, at
+    its end, hands back to the mission script."""
+    return {"states": ["Scan"], "enabled": False,
+            "clips": [{"name": "Scan", "state": "Scan", "length": SCAN_SECONDS, "loop": False,
+                       "events": [{"time": SCAN_SECONDS, "target": "/Player", "script": "PlayerHandler",
+                                   "op": "UltraMachineFunctionOut"}]}]}
+
+
 def level_props():
     p = {}
     p[1] = [
@@ -962,7 +978,7 @@ def level_props():
         figure("DummyLayingMother", 122.5, -155.5, 0, "mother", active=False, lying=True, y=1.0),
         figure("UltraBedMother", 122.5, -155.5, 0, "mother", active=False, lying=True, y=1.0),
         figure("DummyOuterMoherMachine", 121.3, -155.5, 90, "mother", active=False),
-        node("CutSceneUltraMachine", (124.3, 1.9, -154.5), animator={"states": ["Scan"], "enabled": False},
+        node("CutSceneUltraMachine", (124.3, 1.9, -154.5), animator=scan_machine_animator(),
              children=[block("Probe", 0, 0.1, 0, 0.3, 0.2, 0.3, "#4fc3f7")]),
         figure("AfterUltraHospitalDummyMom", 129.3, -176.0, 90, "mother", active=False),
     ]
@@ -1092,14 +1108,14 @@ def find_paths(objs, prefix=""):
 
 TASK_BUTTONS = [
     # field, label, colour, binding: an op run by a click, ops (down, up) of a hold, or None
-    ("NurseTalkButton", "TALK", "#26a69a", None),
-    ("TalkButtonDoctor", "TALK", "#26a69a", None),
-    ("DoctorTalkButton", "TALK", "#26a69a", None),
-    ("PharmacyTalkButton", "TALK", "#26a69a", None),
-    ("HusbandTalkButton", "TALK", "#26a69a", None),
+    ("NurseTalkButton", "TALK", "#26a69a", "DiscussWithNurse"),
+    ("TalkButtonDoctor", "TALK", "#26a69a", "DiscussWithDoctor"),
+    ("DoctorTalkButton", "TALK", "#26a69a", "AfterUltraSoundDiscussDoctor"),
+    ("PharmacyTalkButton", "TALK", "#26a69a", "DiscussWithPetShoper"),
+    ("HusbandTalkButton", "TALK", "#26a69a", "DiscussWithHusBand"),
     ("TalkPetShopButton", "TALK", "#26a69a", None),
     ("NurseAppoinmentTalkButton", "TALK", "#26a69a", "DiscussWithNurseAppointment"),
-    ("UltraSoundButton", "START SCAN", "#5c6bc0", None),
+    ("UltraSoundButton", "START SCAN", "#5c6bc0", "UltraMachineFunction"),
     ("UltraPicChangeButton", "SHOW PICTURE", "#5c6bc0", "UltraPicChangeFunction"),
     ("ExcersiceButton", "HOLD TO EXERCISE", "#66bb6a", ("PressDownFirstExcersice", "PressUpFirstExcersice")),
     ("ExcersiceButton2", "HOLD TO LIFT", "#66bb6a", ("PressDownSecondExcersice", "PressUpSecondExcersice")),

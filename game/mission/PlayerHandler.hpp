@@ -16,6 +16,10 @@
 //   PlayerHandler_driving.cpp   the switch into driving mode and the drop-offs (all levels)
 //   PlayerHandler_level0.cpp    the morning routine of level index 0
 //   PlayerHandler_level1.cpp    the school run and shopping of level index 1
+//   PlayerHandler_level2.cpp    the wardrobe and the hospital check-up of level index 2
+//   PlayerHandler_level3.cpp    the scan and the report of level index 3
+//   PlayerHandler_level4.cpp    the pharmacy errand and the phone call of level index 4
+//   PlayerHandler_dialogue.cpp  the talk-button dialogues of those three levels
 //   Player.hpp                  the passenger seats of the family car
 // The task methods of a level are free functions in the level's own file, which
 // registers them as operations of this class with its own ENG_SCRIPT(PlayerHandler)
