@@ -75,7 +75,7 @@ wait 0.3
 click @Main_Menu.Play
 click @Main_Menu.CareerMode
 click @Main_Menu.SelelctLevel(0)
-wait 12                             # loading: the menu's panel for 1 s, then 10 s
+wait 14                             # loading: the menu's panel for 1 s, then 10 s (slack for a slow machine)
 click @Game_Play.SkipOk
 walk PlayerHandler.TriggerPoint1
 wait 0.5
