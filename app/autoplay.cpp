@@ -62,6 +62,10 @@ class Bot {
     }
     const std::string& scene = w_.active_scene();
     if (scene == "FreeDrive") return course();
+    if (scene == "Menu" && back_to_menu_) {
+      done_ = true;
+      return {};
+    }
     if (scene == "Menu") return menu();
     if (scene == "Gameplay") return gameplay();
     return {};
@@ -141,9 +145,14 @@ class Bot {
 
   std::string gameplay() {
     if (showing(w_, "Level_Manager.CompletePenal")) {
-      if (!o_.career || level_ >= 9) {
+      if (!o_.career) {
         done_ = true;
         return {};
+      }
+      // After the tenth level NEXT goes back to the menu, where the career ends.
+      if (level_ >= 9) {
+        back_to_menu_ = true;
+        return click_if("@Game_Play.NextLevel");
       }
       ++level_;
       return click_if("@Game_Play.NextLevel");
@@ -210,6 +219,7 @@ class Bot {
   bool done_ = false;
   std::string holding_;  // the hold button kept down, or empty
   bool stuck_ = false;
+  bool back_to_menu_ = false;  // the career's last NEXT was pressed
   std::string where_ = "booting";
   std::string last_walk_;
   double last_walk_time_ = -100;
@@ -264,6 +274,8 @@ int autoplay_command(const AutoplayOptions& o) {
       Bot bot(w, o);
       const double dt = 1.0 / o.fps;
       double level_started = 0;
+      double level_game_started = 0;
+      long level_frame_started = 0;
       int level_seen = bot.level();
       int lines_played = 0;
       for (long frame = 0;; ++frame) {
@@ -284,16 +296,22 @@ int autoplay_command(const AutoplayOptions& o) {
           break;
         }
         w.run_frame();
-        if (bot.done()) break;
         if (bot.stuck()) {
           fmt::print(stderr, "autoplay is stuck: {}\n", bot.where());
           status = 1;
           break;
         }
-        if (bot.level() != level_seen) {
+        if (bot.level() != level_seen || (o.career && bot.done())) {
+          // The career says how each level went: game seconds and frames since the last.
+          if (o.career)
+            fmt::print("level {}: {:.1f} game seconds, {} frames\n", level_seen, w.clock().time() - level_game_started,
+                       w.clock().frame() - level_frame_started);
+          level_game_started = w.clock().time();
+          level_frame_started = w.clock().frame();
           level_seen = bot.level();
           level_started = w.clock().real_time();
         }
+        if (bot.done()) break;
         if (w.quit_requested() || w.clock().real_time() - level_started > o.level_bound_seconds + 60) {
           fmt::print(stderr, "autoplay is stuck at level {}: {} after {:.0f} seconds\n", bot.level(), bot.where(),
                      w.clock().real_time() - level_started);
