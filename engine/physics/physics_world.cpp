@@ -151,6 +151,7 @@ struct ColliderRec {
   std::unique_ptr<btCompoundShape> compound;  // own object only (statics, triggers, walkers)
   std::unique_ptr<btCollisionObject> object;  // own object only
   bool in_world = false;
+  bool dead = false;       // removed; kept until the next event pass has dropped its contacts
   bool queued = false;     // in Impl::changed_colliders
   std::uint32_t pass = 0;  // the event pass that last sampled it (statics and triggers)
 };
@@ -180,6 +181,16 @@ struct WalkerRec {
   float radius = 0.3f;
 };
 
+// An overlap (key: trigger, other) or a touch (key: lower id, higher id), with both records at
+// hand so that carrying it over to the next pass needs no lookup.
+struct Contact {
+  std::uint64_t key;
+  const ColliderRec* first;
+  const ColliderRec* second;
+  friend bool operator<(const Contact& x, const Contact& y) { return x.key < y.key; }
+  friend bool operator==(const Contact& x, const Contact& y) { return x.key == y.key; }
+};
+
 bool moves(const ColliderRec& c) { return c.body != nullptr || c.walker != nullptr; }
 bool dynamic_or_walker(const ColliderRec& c) { return c.walker != nullptr || (c.body && !c.body->kinematic); }
 
@@ -191,6 +202,14 @@ bool pair_allowed(const ColliderRec& a, const ColliderRec& b) {
   if (((a.filter->layers[static_cast<std::size_t>(a.layer)] >> b.layer) & 1u) == 0) return false;
   const auto& ignored = a.filter->ignored;
   return !std::binary_search(ignored.begin(), ignored.end(), pair_key(a.id.value, b.id.value));
+}
+
+Contact overlap_of(const ColliderRec& trigger, const ColliderRec& other) {
+  return {ordered_key(trigger.id.value, other.id.value), &trigger, &other};
+}
+Contact touch_of(const ColliderRec& a, const ColliderRec& b) {
+  const std::uint64_t key = pair_key(a.id.value, b.id.value);
+  return a.id < b.id ? Contact{key, &a, &b} : Contact{key, &b, &a};
 }
 
 const ColliderRec* rec_of(const btCollisionShape* s) {
@@ -332,8 +351,9 @@ struct PhysicsWorld::Impl {
   // Overlap sets are sorted keys: triggers (trigger, other), touches pair_key(a, b). pending_* hold
   // what walkers met during moves since the last event pass.
   std::vector<Event> events;
-  std::vector<std::uint64_t> prev_triggers, cur_triggers, pending_triggers;
-  std::vector<std::uint64_t> prev_touches, cur_touches, pending_touches;
+  std::vector<Contact> prev_triggers, cur_triggers, pending_triggers;
+  std::vector<Contact> prev_touches, cur_touches, pending_touches;
+  std::vector<std::unique_ptr<ColliderRec>> retired;  // removed since the last event pass
   std::vector<const btCollisionObject*> candidates;
   // What changed since the last event pass besides what the step moved: bodies teleported,
   // switched or rebuilt; statics and triggers moved, enabled or re-layered. Ids, so that removal
@@ -374,6 +394,7 @@ struct PhysicsWorld::Impl {
     for (auto& [id, w] : walkers) remove_object(*w->collider);
     for (auto& [id, c] : colliders) remove_object(*c);
     for (auto& [id, b] : bodies) world->removeRigidBody(b->rb.get());
+    retired.clear();
     walkers.clear();
     bodies.clear();
     colliders.clear();
@@ -562,8 +583,15 @@ struct PhysicsWorld::Impl {
       if (c->trigger) place_object(*c);
   }
 
-  // The ids of a collider that is gone stay in the overlap and touch lists until the next pass
-  // drops them (ids are never reused); only the ignore list forgets it at once.
+  // A collider that goes stays in the overlap and touch lists, marked dead, until the next pass
+  // drops it; only the ignore list forgets it at once.
+  void retire(std::uint32_t id) {
+    auto it = colliders.find(id);
+    if (it == colliders.end()) return;
+    it->second->dead = true;
+    retired.push_back(std::move(it->second));
+    colliders.erase(it);
+  }
   void forget_pairs_of(std::uint32_t id) {
     std::erase_if(filter.ignored, [id](std::uint64_t k) { return key_first(k) == id || key_second(k) == id; });
   }
@@ -610,7 +638,7 @@ struct PhysicsWorld::Impl {
     for (ColliderRec* c : b->colliders) {
       remove_object(*c);
       forget_pairs_of(c->id.value);
-      colliders.erase(c->id.value);  // the compound only points at the shape; it is not used again
+      retire(c->id.value);  // the compound only points at the shape; it is not used again
     }
     bodies.erase(id.value);
     return true;
@@ -707,7 +735,7 @@ struct PhysicsWorld::Impl {
       if (c->trigger) --b->triggers;
       if (!c->trigger) rebuild_body(*b);  // takes the shape out of the compound before it dies
     }
-    colliders.erase(id.value);
+    retire(id.value);
     return true;
   }
 
@@ -837,7 +865,7 @@ struct PhysicsWorld::Impl {
     const std::uint32_t cid = w->collider->id.value;
     forget_pairs_of(cid);
     remove_object(*w->collider);
-    colliders.erase(cid);
+    retire(cid);
     walkers.erase(id.value);
     return true;
   }
@@ -877,7 +905,7 @@ struct PhysicsWorld::Impl {
         pos = target;
         return;
       }
-      pending_touches.push_back(pair_key(w.collider->id.value, sweep.hit->id.value));
+      pending_touches.push_back(touch_of(*w.collider, *sweep.hit));
       if (sweep.hit->body != nullptr) sweep.hit->body->rb->activate(true);
       pos += dir * std::max(btScalar(0), len * sweep.m_closestHitFraction - kSkin);
       btVector3 n = sweep.normal;
@@ -916,7 +944,7 @@ struct PhysicsWorld::Impl {
   }
 
   // Triggers the walker overlaps (trigger keys), or solids within kTouchSlop of it (touch keys).
-  void sample_walker(WalkerRec& w, bool triggers, std::vector<std::uint64_t>& out) {
+  void sample_walker(WalkerRec& w, bool triggers, std::vector<Contact>& out) {
     ColliderRec& self = *w.collider;
     const btTransform tf = collider_world(self);
     const float slop = triggers ? 0.0f : kTouchSlop;
@@ -936,8 +964,8 @@ struct PhysicsWorld::Impl {
         if (other == nullptr || !pair_allowed(self, *other)) continue;
         const float dist = convex_distance(self.shape.get(), tf, other->shape.get(),
                                            o->getWorldTransform() * compound->getChildTransform(i));
-        if (triggers && dist < -kOverlapEps) out.push_back(ordered_key(other->id.value, self.id.value));
-        if (!triggers && dist <= kTouchSlop) out.push_back(pair_key(self.id.value, other->id.value));
+        if (triggers && dist < -kOverlapEps) out.push_back(overlap_of(*other, self));
+        if (!triggers && dist <= kTouchSlop) out.push_back(touch_of(self, *other));
       }
     }
   }
@@ -958,27 +986,23 @@ struct PhysicsWorld::Impl {
     compute_events();
   }
 
-  bool pair_alive(std::uint64_t k) const {
-    const ColliderRec* a = collider(key_first(k));
-    const ColliderRec* b = collider(key_second(k));
-    return a != nullptr && b != nullptr && pair_allowed(*a, *b);
+  static bool pair_alive(const Contact& c) {
+    return !c.first->dead && !c.second->dead && pair_allowed(*c.first, *c.second);
   }
 
-  static void sort_unique(std::vector<std::uint64_t>& v) {
+  static void sort_unique(std::vector<Contact>& v) {
     std::sort(v.begin(), v.end());
     v.erase(std::unique(v.begin(), v.end()), v.end());
   }
 
   // Appends an event of `kind` for every key of `a` that is not in `b` (both sorted).
-  void emit_difference(const std::vector<std::uint64_t>& a, const std::vector<std::uint64_t>& b, Event::Kind kind) {
+  void emit_difference(const std::vector<Contact>& a, const std::vector<Contact>& b, Event::Kind kind) {
     auto j = b.begin();
-    for (std::uint64_t k : a) {
-      while (j != b.end() && *j < k) ++j;
-      if (j != b.end() && *j == k) continue;
-      const ColliderRec* first = collider(key_first(k));
-      const ColliderRec* second = collider(key_second(k));
-      if (first == nullptr || second == nullptr) continue;
-      events.push_back(Event{kind, first->id, second->id, first->user, second->user});
+    for (const Contact& c : a) {
+      while (j != b.end() && j->key < c.key) ++j;
+      if (j != b.end() && j->key == c.key) continue;
+      if (c.first->dead || c.second->dead) continue;  // removing gives no events
+      events.push_back(Event{kind, c.first->id, c.second->id, c.first->user, c.second->user});
     }
   }
 
@@ -1003,9 +1027,8 @@ struct PhysicsWorld::Impl {
         const float dist = convex_distance(self.shape.get(), tf, other->shape.get(),
                                            o->getWorldTransform() * compound->getChildTransform(i));
         if (overlap && dist < -kOverlapEps)
-          cur_triggers.push_back(self.trigger ? ordered_key(self.id.value, other->id.value)
-                                              : ordered_key(other->id.value, self.id.value));
-        if (!overlap && dist <= kTouchSlop) cur_touches.push_back(pair_key(self.id.value, other->id.value));
+          cur_triggers.push_back(self.trigger ? overlap_of(self, *other) : overlap_of(*other, self));
+        if (!overlap && dist <= kTouchSlop) cur_touches.push_back(touch_of(self, *other));
       }
     }
   }
@@ -1018,12 +1041,12 @@ struct PhysicsWorld::Impl {
   }
 
   // Keys of the last pass between colliders that this pass did not sample, still allowed.
-  void carry_over(const std::vector<std::uint64_t>& prev, std::vector<std::uint64_t>& cur) const {
-    for (std::uint64_t k : prev) {
-      const ColliderRec* a = collider(key_first(k));
-      const ColliderRec* b = collider(key_second(k));
-      if (a == nullptr || b == nullptr || sampled(*a) || sampled(*b) || !pair_allowed(*a, *b)) continue;
-      cur.push_back(k);
+  void carry_over(const std::vector<Contact>& prev, std::vector<Contact>& cur) const {
+    for (const Contact& c : prev) {
+      if (c.first->dead || c.second->dead || sampled(*c.first) || sampled(*c.second) ||
+          !pair_allowed(*c.first, *c.second))
+        continue;
+      cur.push_back(c);
     }
   }
 
@@ -1094,10 +1117,10 @@ struct PhysicsWorld::Impl {
     resample_all = false;
     // What walkers met along their moves counts even if they have left it again; anything
     // disabled since then does not.
-    for (std::uint64_t k : pending_triggers)
-      if (pair_alive(k)) cur_triggers.push_back(k);
-    for (std::uint64_t k : pending_touches)
-      if (pair_alive(k)) cur_touches.push_back(k);
+    for (const Contact& c : pending_triggers)
+      if (pair_alive(c)) cur_triggers.push_back(c);
+    for (const Contact& c : pending_touches)
+      if (pair_alive(c)) cur_touches.push_back(c);
     pending_triggers.clear();
     pending_touches.clear();
     sort_unique(cur_triggers);
@@ -1108,6 +1131,7 @@ struct PhysicsWorld::Impl {
     emit_difference(cur_touches, prev_touches, Event::CollisionEnter);
     prev_triggers.swap(cur_triggers);
     prev_touches.swap(cur_touches);
+    retired.clear();  // no list holds them now
   }
 
   std::optional<Hit> raycast(glm::vec3 origin, glm::vec3 dir, float max_dist, std::uint32_t mask, BodyId ignore) const {

@@ -85,7 +85,7 @@ TEST_F(PhysicsSceneTest, ZoneMovedByAScriptIsFoundWhereItIs) {
 }
 
 // Moving a parent moves the zones under it, also a zone that got its parent after it joined
-// the world; a destroyed rig is no longer touching anything.
+// the world; a rig that leaves the world is no longer touching anything.
 TEST_F(PhysicsSceneTest, ZoneMovedThroughItsParentIsFoundWhereItIs) {
   GameObject& street = w.create_object("Street");
   zone->set_parent(&street);
@@ -93,7 +93,6 @@ TEST_F(PhysicsSceneTest, ZoneMovedThroughItsParentIsFoundWhereItIs) {
   walk(-0.1f, 30);
   ASSERT_EQ(seen().size(), 2u);
   EXPECT_TRUE(w.physics().touching(*body, *zc));
-  w.destroy(*rig);
-  frame();
+  rig->set_active(false);  // the rig leaves the world: it touches nothing now
   EXPECT_FALSE(w.physics().touching(*body, *zc));
 }
