@@ -58,8 +58,8 @@ glm::vec3 euler_from_quat(const glm::quat& q) {
 // ---------------------------------------------------------------------------
 // Transform
 glm::mat4 Transform::world_matrix() const {
-  glm::mat4 local = glm::translate(glm::mat4(1), local_pos_) * glm::mat4_cast(local_rot_) *
-                    glm::scale(glm::mat4(1), local_scale_);
+  glm::mat4 local =
+      glm::translate(glm::mat4(1), local_pos_) * glm::mat4_cast(local_rot_) * glm::scale(glm::mat4(1), local_scale_);
   if (owner_->parent()) return owner_->parent()->transform().world_matrix() * local;
   return local;
 }
@@ -83,6 +83,10 @@ uint64_t Transform::version() const {
 void Transform::changed() {
   ++version_;
   ++epoch_;
+  if (owner_->watcher_ && !owner_->transform_reported_) {
+    owner_->transform_reported_ = true;
+    owner_->watcher_->transform_changed(*owner_);
+  }
 }
 
 void Transform::set_world_pose_quiet(const glm::vec3& p, const glm::quat& q) {
@@ -111,9 +115,7 @@ void Transform::set_local_scale(const glm::vec3& s) {
 void Transform::trace_move(bool pos, bool rot) const {
   TraceWriter* t = owner_->world().trace();
   if (!t) return;
-  std::vector<std::string> refs;
-  owner_->world().refs_of(owner_->id(), refs);
-  t->begin("move").str("obj", owner_->path()).str_list("ref", refs);
+  t->begin("move").str("obj", owner_->path()).str_list("ref", owner_->world().refs_of(owner_->id()));
   if (pos) {
     glm::vec3 p = position();
     t->vec3("pos", p.x, p.y, p.z);
@@ -270,11 +272,8 @@ bool GameObject::persistent() const { return scene_slot_ == 0; }
 void GameObject::set_active(bool on) {
   if (active_self_ == on) return;
   active_self_ = on;
-  if (TraceWriter* t = world_->trace()) {
-    std::vector<std::string> refs;
-    world_->refs_of(id_, refs);
-    t->begin("active").str("obj", path()).str_list("ref", refs).boolean("v", on).end();
-  }
+  if (TraceWriter* t = world_->trace())
+    t->begin("active").str("obj", path()).str_list("ref", world_->refs_of(id_)).boolean("v", on).end();
   propagate_active(parent_ ? parent_->active_in_hierarchy_ : true);
 }
 

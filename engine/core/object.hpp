@@ -21,6 +21,17 @@ class GameObject;
 class Collider;
 struct ScriptClass;
 
+// An engine system that mirrors object poses (physics) watches the objects it mirrors and
+// their ancestors. A change of a watched transform is reported once, until the watcher
+// takes it (GameObject::take_transform_change), so many moves in a frame cost one entry.
+class TransformWatcher {
+ public:
+  virtual void transform_changed(GameObject& o) = 0;
+
+ protected:
+  ~TransformWatcher() = default;
+};
+
 // Euler angles are degrees applied about x, then y, then z (fixed axes).
 glm::quat quat_from_euler(const glm::vec3& degrees);
 // Angles in [0, 360).
@@ -110,9 +121,9 @@ class Component {
   uint64_t serial_ = 0;
 };
 
-#define ENG_COMPONENT(Name)                                      \
- public:                                                         \
-  static constexpr std::string_view kTypeName = #Name;           \
+#define ENG_COMPONENT(Name)                            \
+ public:                                               \
+  static constexpr std::string_view kTypeName = #Name; \
   std::string_view type_name() const override { return kTypeName; }
 
 // ---------------------------------------------------------------------------
@@ -194,8 +205,8 @@ class GameObject {
 
   GameObject* parent() const { return parent_; }
   int child_count() const { return static_cast<int>(children_.size()); }
-  GameObject* child(int i) const;      // nullptr outside the children
-  GameObject& child_at(int i) const;   // a ScriptFault outside the children
+  GameObject* child(int i) const;     // nullptr outside the children
+  GameObject& child_at(int i) const;  // a ScriptFault outside the children
   const std::vector<GameObject*>& children() const { return children_; }
   GameObject* find_child(std::string_view name) const;
   void set_parent(GameObject* parent, bool keep_world_pose = true);
@@ -244,6 +255,11 @@ class GameObject {
   bool persistent() const;
   bool destroy_pending() const { return destroy_pending_; }
 
+  // See TransformWatcher; one watcher per object.
+  void set_transform_watcher(TransformWatcher* w) { watcher_ = w; }
+  TransformWatcher* transform_watcher() const { return watcher_; }
+  void take_transform_change() { transform_reported_ = false; }
+
  private:
   friend class World;
   friend class Transform;
@@ -258,7 +274,9 @@ class GameObject {
   bool active_self_ = true;
   bool active_in_hierarchy_ = true;
   bool destroy_pending_ = false;
+  bool transform_reported_ = false;  // to watcher_, and not yet taken
   int scene_slot_ = 0;
+  TransformWatcher* watcher_ = nullptr;
   GameObject* parent_ = nullptr;
   std::vector<GameObject*> children_;
   std::vector<std::unique_ptr<Component>> components_;

@@ -94,11 +94,7 @@ GameObject* World::get(ObjectId id) const {
 
 void World::destroy(GameObject& o) {
   if (o.destroy_pending_) return;
-  if (trace_) {
-    std::vector<std::string> refs;
-    refs_of(o.id_, refs);
-    trace_->begin("destroy").str("obj", o.path()).str_list("ref", refs).end();
-  }
+  if (trace_) trace_->begin("destroy").str("obj", o.path()).str_list("ref", refs_of(o.id_)).end();
   // Descendants go with it; mark them so that lookups skip them from now on.
   std::vector<GameObject*> stack{&o};
   while (!stack.empty()) {
@@ -107,6 +103,7 @@ void World::destroy(GameObject& o) {
     g->destroy_pending_ = true;
     for (auto* c : g->children_) stack.push_back(c);
   }
+  scripts_changed();  // the scripts of pending objects reference nothing any more
   destroy_queue_.push_back(&o);
 }
 
@@ -162,7 +159,24 @@ Behaviour* World::find_script(std::string_view class_name) const {
   return nullptr;
 }
 
+namespace {
+uint64_t ref_key(ObjectId id) { return (uint64_t{id.index} << 32) | id.gen; }
+}  // namespace
+
+const std::vector<std::string>& World::refs_of(ObjectId id) const {
+  static const std::vector<std::string> kNone;
+  if (ref_index_writes_ != RefWrites::count() || ref_index_scripts_ != scripts_epoch_) build_ref_index();
+  auto it = ref_index_.find(ref_key(id));
+  return it == ref_index_.end() ? kNone : it->second;
+}
+
 void World::refs_of(ObjectId id, std::vector<std::string>& out) const {
+  const std::vector<std::string>& names = refs_of(id);
+  out.insert(out.end(), names.begin(), names.end());
+}
+
+void World::build_ref_index() const {
+  ref_index_.clear();
   for (auto* b : behaviours_) {
     if (!b || !b->class_ || b->game_object().destroy_pending_) continue;
     for (const FieldInfo& f : b->class_->fields) {
@@ -170,20 +184,24 @@ void World::refs_of(ObjectId id, std::vector<std::string>& out) const {
       ids_scratch_.clear();
       f.ids(*b, ids_scratch_);
       for (size_t k = 0; k < ids_scratch_.size(); ++k) {
-        if (ids_scratch_[k] != id) continue;
+        if (!ids_scratch_[k].valid()) continue;
+        auto& names = ref_index_[ref_key(ids_scratch_[k])];
         if (f.is_list())
-          out.push_back(fmt::format("{}.{}[{}]", b->class_->name, f.name, k));
+          names.push_back(fmt::format("{}.{}[{}]", b->class_->name, f.name, k));
         else
-          out.push_back(fmt::format("{}.{}", b->class_->name, f.name));
+          names.push_back(fmt::format("{}.{}", b->class_->name, f.name));
       }
     }
   }
+  ref_index_writes_ = RefWrites::count();
+  ref_index_scripts_ = scripts_epoch_;
 }
 
 void World::on_component_attached(Component& c) {
   c.serial_ = next_serial_++;
   if (auto* b = dynamic_cast<Behaviour*>(&c)) {
     behaviours_.push_back(b);
+    scripts_changed();
     on_behaviour_attached(*b);
     if (!building_ && b->active_and_enabled()) {
       send_enable(*b);
@@ -300,8 +318,8 @@ std::shared_ptr<AsyncLoad> World::load_scene_async(std::string_view name) {
   op->scene_ = std::string(name);
   if (!source_ || !source_->has_scene(name)) {
     op->failed_ = true;
-    log_error(fmt::format("Scene '{}' couldn't be loaded because it is not in the build; the current scene stays",
-                          name));
+    log_error(
+        fmt::format("Scene '{}' couldn't be loaded because it is not in the build; the current scene stays", name));
     return op;
   }
   op->started_real_ = clock_.real_time();
@@ -407,14 +425,16 @@ void World::destroy_now(GameObject& o) {
       if (b->loaded_) guard(b, "destroy", [&] { b->on_destroy(); });
       auto it = std::find(behaviours_.begin(), behaviours_.end(), b);
       if (it != behaviours_.end()) *it = nullptr;
+      scripts_changed();
       start_queue_.erase(std::remove(start_queue_.begin(), start_queue_.end(), b), start_queue_.end());
     } else {
       c->on_removed();
     }
   }
   stop_sequences_of(o.id_);
-  invokes_.erase(std::remove_if(invokes_.begin(), invokes_.end(), [&](const Invocation& v) { return v.owner == o.id_; }),
-                 invokes_.end());
+  invokes_.erase(
+      std::remove_if(invokes_.begin(), invokes_.end(), [&](const Invocation& v) { return v.owner == o.id_; }),
+      invokes_.end());
   auto& list = o.parent_ ? o.parent_->children_ : roots_;
   list.erase(std::remove(list.begin(), list.end(), &o), list.end());
   destroy_queue_.erase(std::remove(destroy_queue_.begin(), destroy_queue_.end(), &o), destroy_queue_.end());

@@ -22,6 +22,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/fault.hpp"
@@ -124,15 +125,17 @@ class World {
     return nullptr;
   }
   Behaviour* find_script(std::string_view class_name) const;
-  // "Script.Field" / "Script.Field[i]" names of live script fields that reference `id`.
-  void refs_of(ObjectId id, std::vector<std::string>& out) const;
+  // "Script.Field" / "Script.Field[i]" names of live script fields that reference `id`, in
+  // script and field order. They come from an index of every reference field, built again on
+  // the first look after a reference was written (RefWrites) or a script came or went, so a
+  // traced event pays a lookup, not a scan of every script.
+  const std::vector<std::string>& refs_of(ObjectId id) const;
+  void refs_of(ObjectId id, std::vector<std::string>& out) const;  // appends
 
   // --- scenes --------------------------------------------------------------
   void set_scene_source(SceneSource* s) { source_ = s; }
   // Builds a scene at once and makes it the active scene (boot, harness --scene).
-  bool load_scene_now(std::string_view name, std::string* error = nullptr) {
-    return open_scene(name, error, true);
-  }
+  bool load_scene_now(std::string_view name, std::string* error = nullptr) { return open_scene(name, error, true); }
   // Starts an asynchronous load; the switch happens at the end of a frame once the
   // load has reached 0.9 and activation is allowed. A name the build lacks is a
   // logged error: the handle never completes and the current scene stays.
@@ -265,6 +268,8 @@ class World {
   void unload_active_scene();
   void awake_built_objects(size_t first_slot_behaviour);
   void update_loads();
+  void scripts_changed() { ++scripts_epoch_; }
+  void build_ref_index() const;
 
   static World* current_;
   World* previous_ = nullptr;
@@ -285,9 +290,14 @@ class World {
   std::vector<Behaviour*> start_batch_;
   std::vector<GameObject*> destroy_queue_;
   std::vector<Invocation> invokes_;  // sorted by (due, order)
-  std::deque<Running> sequences_;  // a deque: starting one inside a step keeps references valid
+  std::deque<Running> sequences_;    // a deque: starting one inside a step keeps references valid
   std::vector<std::shared_ptr<AsyncLoad>> loads_;
   mutable std::vector<ObjectId> ids_scratch_;
+  // refs_of's index: object -> names, valid while both counts are the ones it was built at.
+  mutable std::unordered_map<uint64_t, std::vector<std::string>> ref_index_;
+  mutable uint64_t ref_index_writes_ = 0;
+  mutable uint64_t ref_index_scripts_ = 0;
+  uint64_t scripts_epoch_ = 1;
   uint64_t next_serial_ = 1;
   uint64_t next_invoke_order_ = 1;
   std::string active_scene_;

@@ -17,9 +17,11 @@ void RigidBody::set_kinematic(bool on) {
   if (body_) scene_of(*this).sim().set_kinematic(body_, on);
   World& w = game_object().world();
   if (TraceWriter* t = w.trace()) {
-    std::vector<std::string> refs;
-    w.refs_of(game_object().id(), refs);
-    t->begin("body").str("obj", game_object().path()).str_list("ref", refs).boolean("kinematic", on).end();
+    t->begin("body")
+        .str("obj", game_object().path())
+        .str_list("ref", w.refs_of(game_object().id()))
+        .boolean("kinematic", on)
+        .end();
   }
 }
 

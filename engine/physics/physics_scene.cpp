@@ -1,11 +1,23 @@
 #include "engine/physics/physics_scene.hpp"
 
+#include <limits>
+
 #include "engine/core/world.hpp"
 #include "engine/physics/components.hpp"
 
 namespace eng {
 
 namespace {
+// The colliders of `o` and its descendants that have joined the world as part of `b`, or as
+// static ones that belong to `b` now (walkers excepted: they never join a body).
+void attached_colliders(GameObject& o, const RigidBody& b, std::vector<Collider*>& out) {
+  for (const auto& c : o.components()) {
+    auto* col = dynamic_cast<Collider*>(c.get());
+    if (col && col->id() && !dynamic_cast<CharacterBody*>(col) && col->attached_body() == &b) out.push_back(col);
+  }
+  for (GameObject* child : o.children()) attached_colliders(*child, b, out);
+}
+
 phys::Pose pose_of(const GameObject& o) { return {o.transform().position(), o.transform().rotation()}; }
 
 // The collider's pose relative to its body's object.
@@ -16,8 +28,19 @@ phys::Pose relative_pose(const GameObject& body_obj, const GameObject& col_obj) 
 }
 }  // namespace
 
-PhysicsScene::PhysicsScene(World& w) : world_(w) {}
+PhysicsScene::PhysicsScene(World& w) : world_(w) {
+  moved_.reserve(64);
+  moving_.reserve(64);
+}
 PhysicsScene::~PhysicsScene() = default;
+
+// Watches the object and every ancestor: moving any of them moves its physics. Done again
+// whenever the object moves, so that an object given a new parent is watched through it.
+void PhysicsScene::watch(GameObject& o) {
+  for (GameObject* g = &o; g; g = g->parent()) g->set_transform_watcher(this);
+}
+
+void PhysicsScene::transform_changed(GameObject& o) { moved_.push_back(o.id()); }
 
 void PhysicsScene::add(RigidBody& b) {
   phys::BodyDesc d;
@@ -26,14 +49,16 @@ void PhysicsScene::add(RigidBody& b) {
   d.kinematic = b.kinematic_;
   d.use_gravity = b.use_gravity;
   d.lock_rotation = b.lock_rotation;
+  d.user = b.serial();
   b.body_ = sim_.add_body(d);
+  if (!b.body_) return;
   b.synced_version_ = b.game_object().transform().version();
-  bodies_[b.serial()] = &b;
+  bodies_[b.body_.value] = &b;
+  watch(b.game_object());
   // Colliders already in the world as static ones move onto the body. Collect them
-  // first: moving one changes the map being walked.
+  // first: moving one changes what is being walked.
   std::vector<Collider*> moving;
-  for (auto& [key, c] : colliders_)
-    if (c->attached_body() == &b && !dynamic_cast<CharacterBody*>(c)) moving.push_back(c);
+  attached_colliders(b.game_object(), b, moving);
   for (Collider* c : moving) {
     remove(*c);
     add(*c);
@@ -43,18 +68,16 @@ void PhysicsScene::add(RigidBody& b) {
 void PhysicsScene::remove(RigidBody& b) {
   if (!b.body_) return;
   // The body takes its colliders with it; forget them so they can be re-added.
-  for (auto& [key, c] : colliders_) {
-    if (c->id_ && c->attached_body() == &b && !dynamic_cast<CharacterBody*>(c)) c->id_ = {};
-  }
-  for (auto it = colliders_.begin(); it != colliders_.end();) {
-    if (!it->second->id_ && !dynamic_cast<CharacterBody*>(it->second))
-      it = colliders_.erase(it);
-    else
-      ++it;
+  std::vector<Collider*> parts;
+  attached_colliders(b.game_object(), b, parts);
+  for (Collider* c : parts) {
+    c->id_ = {};
+    colliders_.erase(c->serial());
+    forget_contacts(c->serial());
   }
   sim_.remove_body(b.body_);
+  bodies_.erase(b.body_.value);
   b.body_ = {};
-  bodies_.erase(b.serial());
 }
 
 void PhysicsScene::add(Collider& c) {
@@ -79,6 +102,7 @@ void PhysicsScene::add(Collider& c) {
   c.id_ = sim_.add_collider(d);
   c.synced_version_ = c.game_object().transform().version();
   colliders_[c.serial()] = &c;
+  watch(c.game_object());
 }
 
 void PhysicsScene::remove(Collider& c) {
@@ -94,8 +118,15 @@ void PhysicsScene::remove(Collider& c) {
 
 // A collider that leaves the world gives no exit events: it touches nothing now.
 void PhysicsScene::forget_contacts(uint64_t serial) {
-  for (auto it = touching_.begin(); it != touching_.end();)
-    it = (it->first == serial || it->second == serial) ? touching_.erase(it) : std::next(it);
+  constexpr uint64_t kAll = std::numeric_limits<uint64_t>::max();
+  auto forget = [&](std::set<std::pair<uint64_t, uint64_t>>& by, std::set<std::pair<uint64_t, uint64_t>>& mirror) {
+    auto from = by.lower_bound({serial, 0});
+    auto to = by.upper_bound({serial, kAll});
+    for (auto it = from; it != to; ++it) mirror.erase({it->second, it->first});
+    by.erase(from, to);
+  };
+  forget(touching_, touched_by_);
+  forget(touched_by_, touching_);
 }
 
 void PhysicsScene::add(CharacterBody& c) {
@@ -111,6 +142,7 @@ void PhysicsScene::add(CharacterBody& c) {
   c.id_ = sim_.walker_collider(c.walker_);
   c.synced_version_ = c.game_object().transform().version();
   colliders_[c.serial()] = &c;
+  watch(c.game_object());
 }
 
 void PhysicsScene::remove(CharacterBody& c) {
@@ -130,45 +162,60 @@ Collider* PhysicsScene::collider_by_key(uint64_t key) const {
   return it == colliders_.end() ? nullptr : it->second;
 }
 
-// Objects moved by scripts since the last step (teleports, kinematic motion) are
+// Objects moved since the last step (teleports, kinematic motion, a parent moved) are
 // pushed into the simulation; nothing is done for what has not moved.
 void PhysicsScene::sync_to_sim() {
-  // Bodies and colliders added since the last look have their pose already; what
-  // moves later bumps the epoch. So an unchanged epoch means nothing to push.
-  if (Transform::epoch() == synced_epoch_) return;
-  for (auto& [key, b] : bodies_) {
-    uint64_t v = b->game_object().transform().version();
-    if (v == b->synced_version_) continue;
-    sim_.set_body_pose(b->body_, pose_of(b->game_object()));
-    b->synced_version_ = v;
+  if (moved_.empty()) return;
+  moving_.swap(moved_);  // pushing moves nothing, but keep the list being walked apart
+  for (ObjectId id : moving_) {
+    GameObject* o = world_.get(id);
+    if (!o) continue;  // destroyed since
+    o->take_transform_change();
+    watch(*o);
+    push_moved(*o);
   }
-  for (auto& [key, c] : colliders_) {
-    uint64_t v = c->game_object().transform().version();
-    if (v == c->synced_version_) continue;
-    c->synced_version_ = v;
-    if (auto* ch = dynamic_cast<CharacterBody*>(c)) {
-      sim_.set_walker_pose(ch->walker_, pose_of(ch->game_object()));
-    } else if (!c->attached_body()) {
-      sim_.set_collider_pose(c->id_, pose_of(c->game_object()));
+  moving_.clear();
+}
+
+// The physics on `o` and below it, where its pose is not the one the simulation has.
+void PhysicsScene::push_moved(GameObject& o) {
+  for (const auto& comp : o.components()) {
+    Component* p = comp.get();
+    if (auto* b = dynamic_cast<RigidBody*>(p)) {
+      uint64_t v = o.transform().version();
+      if (!b->body_ || v == b->synced_version_) continue;
+      sim_.set_body_pose(b->body_, pose_of(o));
+      b->synced_version_ = v;
+    } else if (auto* c = dynamic_cast<Collider*>(p)) {
+      uint64_t v = o.transform().version();
+      if (!c->id_ || v == c->synced_version_) continue;
+      c->synced_version_ = v;
+      if (auto* ch = dynamic_cast<CharacterBody*>(c)) {
+        sim_.set_walker_pose(ch->walker_, pose_of(o));
+      } else if (!c->attached_body()) {
+        sim_.set_collider_pose(c->id_, pose_of(o));
+      }
     }
   }
-  synced_epoch_ = Transform::epoch();
+  for (GameObject* child : o.children())
+    if (child->transform_watcher() == this) push_moved(*child);
 }
 
 void PhysicsScene::step(double game_dt) {
   if (game_dt <= 0) return;
   sync_to_sim();
   sim_.step(static_cast<float>(game_dt));
-  for (auto& [key, b] : bodies_) {
-    if (b->kinematic_) continue;
-    if (auto pose = sim_.get_body_pose(b->body_)) {
+  // Only what the simulation moved comes back; its own moves need no pushing back.
+  for (phys::BodyId id : sim_.moved_bodies()) {
+    auto it = bodies_.find(id.value);
+    if (it == bodies_.end() || it->second->kinematic_) continue;
+    RigidBody* b = it->second;
+    if (auto pose = sim_.get_body_pose(id)) {
       Transform& t = b->game_object().transform();
       t.set_world_pose_quiet(pose->position, pose->rotation);
       b->synced_version_ = t.version();
     }
   }
-  // The simulation's own moves need no pushing back; only later ones do.
-  synced_epoch_ = Transform::epoch();
   deliver_events();
 }
 
@@ -176,17 +223,29 @@ void PhysicsScene::deliver_events() {
   // Copy first: a script reacting to an event may add or remove colliders.
   events_.assign(sim_.events().begin(), sim_.events().end());
   for (const auto& e : events_) {
-    if (e.kind == phys::Event::TriggerEnter) touching_.insert({e.user_a, e.user_b});
-    if (e.kind == phys::Event::TriggerExit) touching_.erase({e.user_a, e.user_b});
+    if (e.kind == phys::Event::TriggerEnter) {
+      touching_.insert({e.user_a, e.user_b});
+      touched_by_.insert({e.user_b, e.user_a});
+    }
+    if (e.kind == phys::Event::TriggerExit) {
+      touching_.erase({e.user_a, e.user_b});
+      touched_by_.erase({e.user_b, e.user_a});
+    }
   }
   for (const auto& e : events_) {
     Collider* a = collider_by_key(e.user_a);
     Collider* b = collider_by_key(e.user_b);
     if (!a || !b) continue;
     switch (e.kind) {
-      case phys::Event::TriggerEnter: world_.deliver_trigger(*b, *a, true); break;
-      case phys::Event::TriggerExit: world_.deliver_trigger(*b, *a, false); break;
-      case phys::Event::CollisionEnter: world_.deliver_collision(*a, *b); break;
+      case phys::Event::TriggerEnter:
+        world_.deliver_trigger(*b, *a, true);
+        break;
+      case phys::Event::TriggerExit:
+        world_.deliver_trigger(*b, *a, false);
+        break;
+      case phys::Event::CollisionEnter:
+        world_.deliver_collision(*a, *b);
+        break;
     }
   }
 }
@@ -233,9 +292,8 @@ void World::deliver_trigger(Collider& rig, Collider& zone, bool enter) {
 
 void World::deliver_collision(Collider& a, Collider& b) {
   auto send = [&](GameObject& o, Collider& other) {
-    each_script(*this, o, [&](World& w, Behaviour& s) {
-      w.guard(&s, "collision enter", [&] { s.on_collision_enter(other); });
-    });
+    each_script(*this, o,
+                [&](World& w, Behaviour& s) { w.guard(&s, "collision enter", [&] { s.on_collision_enter(other); }); });
   };
   send(a.game_object(), b);
   send(b.game_object(), a);

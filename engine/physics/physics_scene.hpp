@@ -2,11 +2,18 @@
 // The physics of the scene graph: keeps the physics world in step with the physics
 // components, runs the fixed steps, and delivers trigger and collision events to
 // scripts.
+//
+// It watches the transforms of the objects that carry physics and of their ancestors:
+// a move is queued once, and a step pushes only what was queued and pulls back only the
+// bodies the simulation moved, so a town of walls and zones costs nothing while only
+// the player walks.
+#include <cstdint>
 #include <set>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "engine/core/object.hpp"
 #include "engine/physics/physics_world.hpp"
 
 namespace eng {
@@ -16,10 +23,12 @@ class Collider;
 class RigidBody;
 class CharacterBody;
 
-class PhysicsScene {
+class PhysicsScene final : public TransformWatcher {
  public:
   explicit PhysicsScene(World& w);
   ~PhysicsScene();
+  PhysicsScene(const PhysicsScene&) = delete;
+  PhysicsScene& operator=(const PhysicsScene&) = delete;
   // One frame of game time: pushes moved kinematic bodies and static colliders,
   // simulates, pulls dynamic bodies back into their objects, delivers events.
   void step(double game_dt);
@@ -36,16 +45,22 @@ class PhysicsScene {
   // as of the last step.
   bool touching(const Collider& a, const Collider& b) const;
 
+  void transform_changed(GameObject& o) override;
+
  private:
+  void watch(GameObject& o);
   void sync_to_sim();
+  void push_moved(GameObject& o);
   void forget_contacts(uint64_t serial);
   void deliver_events();
   World& world_;
   phys::PhysicsWorld sim_;
   std::unordered_map<uint64_t, Collider*> colliders_;  // by component serial
-  std::unordered_map<uint64_t, RigidBody*> bodies_;
-  uint64_t synced_epoch_ = 0;  // Transform::epoch() after the last sync
-  std::set<std::pair<uint64_t, uint64_t>> touching_;  // (trigger, other) serials
+  std::unordered_map<uint32_t, RigidBody*> bodies_;    // by body id
+  std::vector<ObjectId> moved_, moving_;               // watched objects moved since the last sync
+  // (trigger, other) serials, and the same pairs the other way round, so that a collider
+  // that goes is forgotten without a scan.
+  std::set<std::pair<uint64_t, uint64_t>> touching_, touched_by_;
   std::vector<phys::Event> events_;
 };
 

@@ -17,14 +17,16 @@
 //   - Walkers never take part in Bullet's narrow phase against statics, walkers or triggers: they
 //     sweep (convexSweepTest) and sample overlaps with GJK directly (no allocation per query;
 //     contactTest on compounds allocates every call).
-//   - Static objects and triggers are left asleep and their AABBs are refreshed only when we move
-//     them (setForceUpdateAllAabbs(false)); bodies and walkers never sleep.
+//   - Static colliders and triggers are broadphase proxies only: they are not in Bullet's object
+//     list, so its per-step loops (AABB refresh, islands) see bodies and walkers alone, and their
+//     AABBs change only when we move them. Triggers pair with nothing in Bullet.
+//   - Events cost what moved, not what exists. Each pass samples (GJK, like the walkers) the
+//     bodies that moved or changed, the statics and triggers that moved or changed, and every
+//     walker; every other overlap or touch of the last pass is carried over as it was.
+//   - Bodies at rest fall asleep (Bullet's islands) and cost nothing until something wakes them:
+//     a teleport, a velocity, a change of their colliders, a walker or body running into them, or
+//     a change to a static or body next to them (what they rest on may be gone).
 #include "engine/physics/physics_world.hpp"
-
-#include <algorithm>
-#include <array>
-#include <cmath>
-#include <map>
 
 #include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
@@ -33,6 +35,11 @@
 #include <BulletCollision/NarrowPhaseCollision/btPointCollector.h>
 #include <BulletCollision/NarrowPhaseCollision/btVoronoiSimplexSolver.h>
 #include <btBulletDynamicsCommon.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <map>
 
 namespace eng::phys {
 namespace {
@@ -45,9 +52,9 @@ constexpr int kGroupWalker = 4;
 constexpr int kGroupTrigger = 8;
 constexpr int kGroupSolid = kGroupStatic | kGroupBody | kGroupWalker;
 constexpr int kMaskStatic = kGroupBody;
-constexpr int kMaskBody = kGroupStatic | kGroupBody | kGroupWalker | kGroupTrigger;
+constexpr int kMaskBody = kGroupStatic | kGroupBody | kGroupWalker;
 constexpr int kMaskWalker = kGroupBody;  // statics, walkers and triggers: through the walker queries
-constexpr int kMaskTrigger = kGroupBody;
+constexpr int kMaskTrigger = 0;          // overlaps are sampled, never left to Bullet's pairs
 
 constexpr int kShapeTag = 0x70687973;  // marks child shapes whose user pointer is a ColliderRec
 
@@ -55,6 +62,10 @@ constexpr float kTouchSlop = 0.02f;   // solids closer than this are in contact
 constexpr float kOverlapEps = 1e-4f;  // resting on a trigger's face is not being inside it
 constexpr float kSkin = 0.01f;        // gap a walker keeps to what stops it (< kTouchSlop: it stays in contact)
 constexpr int kSlideIterations = 4;
+// Below these speeds for Bullet's deactivation time (2 s) a body's island falls asleep. Lower
+// than Bullet's defaults (0.8 m/s, 1 rad/s) so that a slow push is not frozen mid-way.
+constexpr float kSleepLinear = 0.05f;
+constexpr float kSleepAngular = 0.05f;
 constexpr int kMaxWalkerSubmoves = 1024;  // beyond this a move's sub-moves get longer than radius/2
 
 bool finite(float v) { return std::isfinite(v); }
@@ -67,9 +78,12 @@ bool valid_layer(int layer) { return layer >= 0 && layer < kLayerCount; }
 bool valid_shape(const Shape& s) {
   auto positive = [](float v) { return finite(v) && v > 0.0f; };
   switch (s.kind) {
-    case Shape::Kind::Box: return positive(s.size.x) && positive(s.size.y) && positive(s.size.z);
-    case Shape::Kind::Sphere: return positive(s.radius);
-    case Shape::Kind::Capsule: return positive(s.radius) && positive(s.height);
+    case Shape::Kind::Box:
+      return positive(s.size.x) && positive(s.size.y) && positive(s.size.z);
+    case Shape::Kind::Sphere:
+      return positive(s.radius);
+    case Shape::Kind::Capsule:
+      return positive(s.radius) && positive(s.height);
   }
   return false;
 }
@@ -94,7 +108,8 @@ std::unique_ptr<btConvexShape> make_shape(const Shape& s) {
       box->setMargin(std::min(0.04f, 0.25f * std::min({half.x, half.y, half.z})));
       return box;
     }
-    case Shape::Kind::Sphere: return std::make_unique<btSphereShape>(s.radius);
+    case Shape::Kind::Sphere:
+      return std::make_unique<btSphereShape>(s.radius);
     case Shape::Kind::Capsule:
       // Bullet's height is the cylinder between the caps.
       return std::make_unique<btCapsuleShape>(s.radius, std::max(0.0f, s.height - 2.0f * s.radius));
@@ -113,9 +128,7 @@ std::uint64_t pair_key(std::uint32_t a, std::uint32_t b) {
   if (a > b) std::swap(a, b);
   return (std::uint64_t{a} << 32) | b;
 }
-std::uint64_t ordered_key(std::uint32_t first, std::uint32_t second) {
-  return (std::uint64_t{first} << 32) | second;
-}
+std::uint64_t ordered_key(std::uint32_t first, std::uint32_t second) { return (std::uint64_t{first} << 32) | second; }
 std::uint32_t key_first(std::uint64_t k) { return static_cast<std::uint32_t>(k >> 32); }
 std::uint32_t key_second(std::uint64_t k) { return static_cast<std::uint32_t>(k & 0xffffffffu); }
 
@@ -138,6 +151,9 @@ struct ColliderRec {
   std::unique_ptr<btCompoundShape> compound;  // own object only (statics, triggers, walkers)
   std::unique_ptr<btCollisionObject> object;  // own object only
   bool in_world = false;
+  bool dead = false;       // removed; kept until the next event pass has dropped its contacts
+  bool queued = false;     // in Impl::changed_colliders
+  std::uint32_t pass = 0;  // the event pass that last sampled it (statics and triggers)
 };
 
 struct BodyRec {
@@ -146,9 +162,15 @@ struct BodyRec {
   bool kinematic = false;
   bool use_gravity = true;
   bool lock_rotation = false;
+  bool never_sleep = false;
+  std::uint64_t user = 0;
   std::unique_ptr<btCompoundShape> compound;
-  std::unique_ptr<btRigidBody> rb;  // after compound: destroyed first
+  std::unique_ptr<btRigidBody> rb;      // after compound: destroyed first
   std::vector<ColliderRec*> colliders;  // solids and triggers, in id order
+  int triggers = 0;                     // how many of them are triggers
+  btTransform reported;                 // the pose the caller last saw (set or reported moved)
+  bool queued = false;                  // in Impl::changed_bodies
+  std::uint32_t pass = 0;               // the event pass that last sampled it
 };
 
 struct WalkerRec {
@@ -157,6 +179,16 @@ struct WalkerRec {
   Pose pose;
   glm::vec3 centre{0.0f};
   float radius = 0.3f;
+};
+
+// An overlap (key: trigger, other) or a touch (key: lower id, higher id), with both records at
+// hand so that carrying it over to the next pass needs no lookup.
+struct Contact {
+  std::uint64_t key;
+  const ColliderRec* first;
+  const ColliderRec* second;
+  friend bool operator<(const Contact& x, const Contact& y) { return x.key < y.key; }
+  friend bool operator==(const Contact& x, const Contact& y) { return x.key == y.key; }
 };
 
 bool moves(const ColliderRec& c) { return c.body != nullptr || c.walker != nullptr; }
@@ -170,6 +202,14 @@ bool pair_allowed(const ColliderRec& a, const ColliderRec& b) {
   if (((a.filter->layers[static_cast<std::size_t>(a.layer)] >> b.layer) & 1u) == 0) return false;
   const auto& ignored = a.filter->ignored;
   return !std::binary_search(ignored.begin(), ignored.end(), pair_key(a.id.value, b.id.value));
+}
+
+Contact overlap_of(const ColliderRec& trigger, const ColliderRec& other) {
+  return {ordered_key(trigger.id.value, other.id.value), &trigger, &other};
+}
+Contact touch_of(const ColliderRec& a, const ColliderRec& b) {
+  const std::uint64_t key = pair_key(a.id.value, b.id.value);
+  return a.id < b.id ? Contact{key, &a, &b} : Contact{key, &b, &a};
 }
 
 const ColliderRec* rec_of(const btCollisionShape* s) {
@@ -223,9 +263,11 @@ struct WalkerSweep : btCollisionWorld::ConvexResultCallback {
     return (proxy->m_collisionFilterGroup & kGroupSolid) != 0 && proxy->m_clientObject != self->object.get();
   }
   btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normal_in_world) override {
-    const ColliderRec* c = collider_at(r.m_hitCollisionObject, r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : 0);
+    const ColliderRec* c =
+        collider_at(r.m_hitCollisionObject, r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : 0);
     if (c == nullptr || !pair_allowed(*self, *c)) return m_closestHitFraction;
-    const btVector3 n = normal_in_world ? r.m_hitNormalLocal : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+    const btVector3 n = normal_in_world ? r.m_hitNormalLocal
+                                        : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
     // Grazing or leaving a surface never blocks; this is also what lets a walker that starts
     // inside something walk out of it.
     if (n.dot(dir) >= -1e-3f) return m_closestHitFraction;
@@ -249,12 +291,27 @@ struct RayQuery : btCollisionWorld::ClosestRayResultCallback {
     return (proxy->m_collisionFilterGroup & kGroupSolid) != 0 && proxy->m_clientObject != ignore;
   }
   btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normal_in_world) override {
-    const ColliderRec* c = collider_at(r.m_collisionObject, r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : 0);
+    const ColliderRec* c =
+        collider_at(r.m_collisionObject, r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : 0);
     if (c == nullptr || !c->enabled || ((layer_mask >> c->layer) & 1u) == 0) return m_closestHitFraction;
     hit = c;
     return ClosestRayResultCallback::addSingleResult(r, normal_in_world);
   }
 };
+
+// Bullet's dynamics world with its list of moving bodies in reach: the event pass looks only at
+// those, never at every collision object.
+struct DynamicsWorld : btDiscreteDynamicsWorld {
+  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+  const btAlignedObjectArray<btRigidBody*>& moving_bodies() const { return m_nonStaticRigidBodies; }
+};
+
+constexpr int kBodyTag = 0x626f6479;  // user index 2 of the rigid bodies we made; user index: the body id
+
+bool same_transform(const btTransform& a, const btTransform& b) {
+  return a.getOrigin() == b.getOrigin() && a.getBasis()[0] == b.getBasis()[0] && a.getBasis()[1] == b.getBasis()[1] &&
+         a.getBasis()[2] == b.getBasis()[2];
+}
 
 struct CollectProxies : btBroadphaseAabbCallback {
   std::vector<const btCollisionObject*>& out;
@@ -279,7 +336,7 @@ struct PhysicsWorld::Impl {
   std::unique_ptr<btCollisionDispatcher> dispatcher;
   std::unique_ptr<btDbvtBroadphase> broadphase;
   std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
-  std::unique_ptr<btDiscreteDynamicsWorld> world;
+  std::unique_ptr<DynamicsWorld> world;
 
   Filter filter;
   // Ordered maps: iteration (and so Bullet insertion and event order) follows ids.
@@ -294,9 +351,18 @@ struct PhysicsWorld::Impl {
   // Overlap sets are sorted keys: triggers (trigger, other), touches pair_key(a, b). pending_* hold
   // what walkers met during moves since the last event pass.
   std::vector<Event> events;
-  std::vector<std::uint64_t> prev_triggers, cur_triggers, pending_triggers;
-  std::vector<std::uint64_t> prev_touches, cur_touches, pending_touches;
+  std::vector<Contact> prev_triggers, cur_triggers, pending_triggers;
+  std::vector<Contact> prev_touches, cur_touches, pending_touches;
+  std::vector<std::unique_ptr<ColliderRec>> retired;  // removed since the last event pass
   std::vector<const btCollisionObject*> candidates;
+  // What changed since the last event pass besides what the step moved: bodies teleported,
+  // switched or rebuilt; statics and triggers moved, enabled or re-layered. Ids, so that removal
+  // needs no search here.
+  std::vector<std::uint32_t> changed_bodies, changed_colliders;
+  bool resample_all = true;  // a filter changed: sample every body once
+  std::uint32_t pass = 0;
+  std::vector<BodyRec*> sampled_bodies;
+  std::vector<BodyId> moved;  // dynamic bodies the last step moved, in id order
 
   explicit Impl(const WorldConfig& cfg) : config(cfg) {
     if (!finite(config.fixed_step) || config.fixed_step <= 0.0f) config.fixed_step = 1.0f / 60.0f;
@@ -306,8 +372,7 @@ struct PhysicsWorld::Impl {
     dispatcher = std::make_unique<btCollisionDispatcher>(collision_config.get());
     broadphase = std::make_unique<btDbvtBroadphase>();
     solver = std::make_unique<btSequentialImpulseConstraintSolver>();
-    world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(),
-                                                      collision_config.get());
+    world = std::make_unique<DynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), collision_config.get());
     world->setGravity(to_bt(config.gravity));
     world->setForceUpdateAllAabbs(false);
     gCompoundCompoundChildShapePairCallback = &child_pair_allowed;
@@ -317,6 +382,10 @@ struct PhysicsWorld::Impl {
       v->reserve(64);
     events.reserve(64);
     candidates.reserve(64);
+    changed_bodies.reserve(64);
+    changed_colliders.reserve(64);
+    sampled_bodies.reserve(64);
+    moved.reserve(64);
   }
 
   ~Impl() {
@@ -325,6 +394,7 @@ struct PhysicsWorld::Impl {
     for (auto& [id, w] : walkers) remove_object(*w->collider);
     for (auto& [id, c] : colliders) remove_object(*c);
     for (auto& [id, b] : bodies) world->removeRigidBody(b->rb.get());
+    retired.clear();
     walkers.clear();
     bodies.clear();
     colliders.clear();
@@ -370,30 +440,91 @@ struct PhysicsWorld::Impl {
     return to_bt(c.pose);
   }
 
+  // Walkers join Bullet's world as kinematic objects (so that bodies they run into wake up);
+  // statics and triggers only get a broadphase proxy, which is all that queries and the bodies'
+  // pairs need.
   void add_object(ColliderRec& c) {
     if (c.in_world || !c.object) return;
-    c.object->setWorldTransform(collider_world(c));
-    int group = kGroupStatic, mask = kMaskStatic;
+    btCollisionObject& o = *c.object;
+    o.setWorldTransform(collider_world(c));
     if (c.walker != nullptr) {
-      group = kGroupWalker;
-      mask = kMaskWalker;
-    } else if (c.trigger) {
-      group = kGroupTrigger;
-      mask = kMaskTrigger;
+      world->addCollisionObject(&o, kGroupWalker, kMaskWalker);
+      o.forceActivationState(DISABLE_DEACTIVATION);
+    } else {
+      btVector3 lo, hi;
+      o.getCollisionShape()->getAabb(o.getWorldTransform(), lo, hi);
+      const bool trigger = c.trigger;
+      o.setBroadphaseHandle(broadphase->createProxy(lo, hi, o.getCollisionShape()->getShapeType(), &o,
+                                                    trigger ? kGroupTrigger : kGroupStatic,
+                                                    trigger ? kMaskTrigger : kMaskStatic, dispatcher.get()));
+      o.forceActivationState(ISLAND_SLEEPING);
+      if (!trigger) wake_bodies_near(o);
     }
-    world->addCollisionObject(c.object.get(), group, mask);
-    c.object->forceActivationState(c.walker != nullptr ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
     c.in_world = true;
+    note_changed(c);
   }
   void remove_object(ColliderRec& c) {
     if (!c.in_world) return;
-    world->removeCollisionObject(c.object.get());
+    btCollisionObject& o = *c.object;
+    if (c.walker != nullptr) {
+      world->removeCollisionObject(&o);
+    } else {
+      if (!c.trigger) wake_bodies_near(o);  // what rested on it falls
+      btBroadphaseProxy* proxy = o.getBroadphaseHandle();
+      broadphase->getOverlappingPairCache()->cleanProxyFromPairs(proxy, dispatcher.get());
+      broadphase->destroyProxy(proxy, dispatcher.get());
+      o.setBroadphaseHandle(nullptr);
+    }
     c.in_world = false;
   }
   void place_object(ColliderRec& c) {
     if (!c.object) return;
+    const bool wake = c.in_world && c.walker == nullptr && !c.trigger;
+    if (wake) wake_bodies_near(*c.object);  // where it was
     c.object->setWorldTransform(collider_world(c));
-    if (c.in_world) world->updateSingleAabb(c.object.get());
+    if (c.in_world) {
+      world->updateSingleAabb(c.object.get());
+      if (wake) wake_bodies_near(*c.object);  // where it is
+      note_changed(c);
+    }
+  }
+
+  // --- what changed since the last event pass ---
+
+  // A static or trigger that moved or changed is sampled in the next pass; walkers always are.
+  void note_changed(ColliderRec& c) {
+    if (c.walker != nullptr || (c.body != nullptr && !c.trigger) || c.queued) return;
+    c.queued = true;
+    changed_colliders.push_back(c.id.value);
+  }
+  void note_changed(BodyRec& b) {
+    if (b.queued) return;
+    b.queued = true;
+    changed_bodies.push_back(b.id.value);
+  }
+  // A body that moved, or whose collider changed, wakes and is sampled in the next pass.
+  void wake(BodyRec& b) {
+    b.rb->activate(true);
+    note_changed(b);
+  }
+  // Wakes the bodies whose AABB meets the object's: something they rest on or lean against
+  // moved or went.
+  void wake_bodies_near(const btCollisionObject& o) {
+    const btBroadphaseProxy* proxy = o.getBroadphaseHandle();
+    if (proxy == nullptr) return;
+    const btVector3 pad(kTouchSlop, kTouchSlop, kTouchSlop);
+    candidates.clear();
+    CollectProxies collect(candidates, kGroupBody, &o);
+    broadphase->aabbTest(proxy->m_aabbMin - pad, proxy->m_aabbMax + pad, collect);
+    for (const btCollisionObject* other : candidates)
+      if (BodyRec* b = body_of(other)) b->rb->activate(true);
+  }
+  BodyRec* body_of(const btCollisionObject* o) const {
+    if (o == nullptr || o->getUserIndex2() != kBodyTag) return nullptr;
+    return body(BodyId{static_cast<std::uint32_t>(o->getUserIndex())});
+  }
+  void wake_all() {
+    for (auto& [id, b] : bodies) b->rb->activate(true);
   }
 
   void update_mass(BodyRec& b) {
@@ -427,8 +558,9 @@ struct PhysicsWorld::Impl {
     rb.setInterpolationWorldTransform(rb.getWorldTransform());
     rb.setInterpolationLinearVelocity(btVector3(0, 0, 0));
     rb.setInterpolationAngularVelocity(btVector3(0, 0, 0));
-    // Bodies never sleep: a sleeping body would stay put when what it rests on is disabled.
-    rb.forceActivationState(DISABLE_DEACTIVATION);
+    rb.setSleepingThresholds(kSleepLinear, kSleepAngular);
+    rb.forceActivationState(b.never_sleep ? DISABLE_DEACTIVATION : ACTIVE_TAG);
+    rb.setDeactivationTime(0);
   }
 
   void rebuild_body(BodyRec& b) {
@@ -438,18 +570,30 @@ struct PhysicsWorld::Impl {
       if (!c->trigger && c->enabled) shape.addChildShape(to_bt(c->pose) * translation(c->centre), c->shape.get());
     update_mass(b);
     purge(b.rb.get());
-    if (b.rb->getBroadphaseHandle() != nullptr) world->updateSingleAabb(b.rb.get());
+    if (b.rb->getBroadphaseHandle() != nullptr) {
+      wake_bodies_near(*b.rb);  // what rested on a part that went
+      world->updateSingleAabb(b.rb.get());
+    }
+    wake(b);
   }
 
   void sync_triggers(BodyRec& b) {
+    if (b.triggers == 0) return;
     for (ColliderRec* c : b.colliders)
       if (c->trigger) place_object(*c);
   }
 
+  // A collider that goes stays in the overlap and touch lists, marked dead, until the next pass
+  // drops it; only the ignore list forgets it at once.
+  void retire(std::uint32_t id) {
+    auto it = colliders.find(id);
+    if (it == colliders.end()) return;
+    it->second->dead = true;
+    retired.push_back(std::move(it->second));
+    colliders.erase(it);
+  }
   void forget_pairs_of(std::uint32_t id) {
-    auto touches = [id](std::uint64_t k) { return key_first(k) == id || key_second(k) == id; };
-    for (auto* v : {&prev_triggers, &pending_triggers, &prev_touches, &pending_touches, &filter.ignored})
-      std::erase_if(*v, touches);
+    std::erase_if(filter.ignored, [id](std::uint64_t k) { return key_first(k) == id || key_second(k) == id; });
   }
 
   // --- bodies ---
@@ -464,6 +608,8 @@ struct PhysicsWorld::Impl {
     b->kinematic = d.kinematic;
     b->use_gravity = d.use_gravity;
     b->lock_rotation = d.lock_rotation;
+    b->never_sleep = d.never_sleep;
+    b->user = d.user;
     b->compound = std::make_unique<btCompoundShape>();
     btRigidBody::btRigidBodyConstructionInfo info(0.0f, nullptr, b->compound.get());
     info.m_startWorldTransform = to_bt(d.pose);
@@ -472,21 +618,27 @@ struct PhysicsWorld::Impl {
     info.m_friction = std::max(0.0f, d.friction);
     info.m_restitution = std::max(0.0f, d.restitution);
     b->rb = std::make_unique<btRigidBody>(info);
+    b->rb->setUserIndex(static_cast<int>(b->id.value));
+    b->rb->setUserIndex2(kBodyTag);
+    b->reported = info.m_startWorldTransform;
     configure_body(*b);
     world->addRigidBody(b->rb.get(), kGroupBody, kMaskBody);
     const BodyId id = b->id;
+    BodyRec& rec = *b;
     bodies.emplace(id.value, std::move(b));
+    note_changed(rec);
     return id;
   }
 
   bool remove_body(BodyId id) {
     BodyRec* b = body(id);
     if (b == nullptr) return false;
+    wake_bodies_near(*b->rb);
     world->removeRigidBody(b->rb.get());
     for (ColliderRec* c : b->colliders) {
       remove_object(*c);
       forget_pairs_of(c->id.value);
-      colliders.erase(c->id.value);  // the compound only points at the shape; it is not used again
+      retire(c->id.value);  // the compound only points at the shape; it is not used again
     }
     bodies.erase(id.value);
     return true;
@@ -501,6 +653,8 @@ struct PhysicsWorld::Impl {
     b->kinematic = kinematic;
     configure_body(*b);
     world->addRigidBody(b->rb.get(), kGroupBody, kMaskBody);
+    wake_bodies_near(*b->rb);  // a body that starts falling, or stops, moves what rests on it
+    wake(*b);
     return true;
   }
 
@@ -508,10 +662,13 @@ struct PhysicsWorld::Impl {
     BodyRec* b = body(id);
     if (b == nullptr || !valid_pose(pose)) return false;
     const btTransform t = to_bt(pose);
+    wake_bodies_near(*b->rb);  // what rested on it or leaned against it where it was
     b->rb->setWorldTransform(t);
     b->rb->setInterpolationWorldTransform(t);
+    b->reported = t;
     world->updateSingleAabb(b->rb.get());
     sync_triggers(*b);
+    wake(*b);
     return true;
   }
 
@@ -519,6 +676,7 @@ struct PhysicsWorld::Impl {
     BodyRec* b = body(id);
     if (b == nullptr || b->kinematic || !finite(v)) return false;
     b->rb->setLinearVelocity(to_bt(v));
+    b->rb->activate(true);
     return true;
   }
 
@@ -547,6 +705,7 @@ struct PhysicsWorld::Impl {
     ColliderRec& rec = *c;
     colliders.emplace(rec.id.value, std::move(c));
     if (b != nullptr) b->colliders.push_back(&rec);  // ids only grow: stays in id order
+    if (b != nullptr && rec.trigger) ++b->triggers;
     if (b != nullptr && !rec.trigger) {
       rebuild_body(*b);
     } else {
@@ -573,9 +732,10 @@ struct PhysicsWorld::Impl {
     remove_object(*c);
     if (BodyRec* b = c->body) {
       std::erase(b->colliders, c);
+      if (c->trigger) --b->triggers;
       if (!c->trigger) rebuild_body(*b);  // takes the shape out of the compound before it dies
     }
-    colliders.erase(id.value);
+    retire(id.value);
     return true;
   }
 
@@ -619,7 +779,21 @@ struct PhysicsWorld::Impl {
     if (c == nullptr || !valid_layer(layer)) return false;
     c->layer = layer;
     purge(object_of(*c));
+    filter_changed(*c);
     return true;
+  }
+
+  // A collider whose filtering changed: it and what it may now meet or no longer meets are
+  // sampled again, and bodies next to it wake so that Bullet rebuilds their contacts.
+  void filter_changed(ColliderRec& c) {
+    if (c.object && c.in_world) {  // a static, a trigger (on a body or not) or a walker
+      note_changed(c);
+      wake_bodies_near(*c.object);
+    }
+    if (c.body != nullptr) {
+      wake(*c.body);
+      wake_bodies_near(*c.body->rb);
+    }
   }
 
   // --- filters ---
@@ -633,6 +807,8 @@ struct PhysicsWorld::Impl {
     set(a, b);
     set(b, a);
     purge_all();
+    wake_all();
+    resample_all = true;
     return true;
   }
 
@@ -648,6 +824,8 @@ struct PhysicsWorld::Impl {
     if (!ignore && present) v.erase(it);
     purge(object_of(*ca));
     purge(object_of(*cb));
+    filter_changed(*ca);
+    filter_changed(*cb);
     return true;
   }
 
@@ -687,7 +865,7 @@ struct PhysicsWorld::Impl {
     const std::uint32_t cid = w->collider->id.value;
     forget_pairs_of(cid);
     remove_object(*w->collider);
-    colliders.erase(cid);
+    retire(cid);
     walkers.erase(id.value);
     return true;
   }
@@ -727,7 +905,8 @@ struct PhysicsWorld::Impl {
         pos = target;
         return;
       }
-      pending_touches.push_back(pair_key(w.collider->id.value, sweep.hit->id.value));
+      pending_touches.push_back(touch_of(*w.collider, *sweep.hit));
+      if (sweep.hit->body != nullptr) sweep.hit->body->rb->activate(true);
       pos += dir * std::max(btScalar(0), len * sweep.m_closestHitFraction - kSkin);
       btVector3 n = sweep.normal;
       if (flat) n.setY(0);
@@ -765,7 +944,7 @@ struct PhysicsWorld::Impl {
   }
 
   // Triggers the walker overlaps (trigger keys), or solids within kTouchSlop of it (touch keys).
-  void sample_walker(WalkerRec& w, bool triggers, std::vector<std::uint64_t>& out) {
+  void sample_walker(WalkerRec& w, bool triggers, std::vector<Contact>& out) {
     ColliderRec& self = *w.collider;
     const btTransform tf = collider_world(self);
     const float slop = triggers ? 0.0f : kTouchSlop;
@@ -785,8 +964,8 @@ struct PhysicsWorld::Impl {
         if (other == nullptr || !pair_allowed(self, *other)) continue;
         const float dist = convex_distance(self.shape.get(), tf, other->shape.get(),
                                            o->getWorldTransform() * compound->getChildTransform(i));
-        if (triggers && dist < -kOverlapEps) out.push_back(ordered_key(other->id.value, self.id.value));
-        if (!triggers && dist <= kTouchSlop) out.push_back(pair_key(self.id.value, other->id.value));
+        if (triggers && dist < -kOverlapEps) out.push_back(overlap_of(*other, self));
+        if (!triggers && dist <= kTouchSlop) out.push_back(touch_of(self, *other));
       }
     }
   }
@@ -807,70 +986,141 @@ struct PhysicsWorld::Impl {
     compute_events();
   }
 
-  bool pair_alive(std::uint64_t k) const {
-    const ColliderRec* a = collider(key_first(k));
-    const ColliderRec* b = collider(key_second(k));
-    return a != nullptr && b != nullptr && pair_allowed(*a, *b);
+  static bool pair_alive(const Contact& c) {
+    return !c.first->dead && !c.second->dead && pair_allowed(*c.first, *c.second);
   }
 
-  static void sort_unique(std::vector<std::uint64_t>& v) {
+  static void sort_unique(std::vector<Contact>& v) {
     std::sort(v.begin(), v.end());
     v.erase(std::unique(v.begin(), v.end()), v.end());
   }
 
   // Appends an event of `kind` for every key of `a` that is not in `b` (both sorted).
-  void emit_difference(const std::vector<std::uint64_t>& a, const std::vector<std::uint64_t>& b, Event::Kind kind) {
+  void emit_difference(const std::vector<Contact>& a, const std::vector<Contact>& b, Event::Kind kind) {
     auto j = b.begin();
-    for (std::uint64_t k : a) {
-      while (j != b.end() && *j < k) ++j;
-      if (j != b.end() && *j == k) continue;
-      const ColliderRec* first = collider(key_first(k));
-      const ColliderRec* second = collider(key_second(k));
-      if (first == nullptr || second == nullptr) continue;
-      events.push_back(Event{kind, first->id, second->id, first->user, second->user});
+    for (const Contact& c : a) {
+      while (j != b.end() && j->key < c.key) ++j;
+      if (j != b.end() && j->key == c.key) continue;
+      if (c.first->dead || c.second->dead) continue;  // removing gives no events
+      events.push_back(Event{kind, c.first->id, c.second->id, c.first->user, c.second->user});
     }
   }
 
-  void compute_events() {
-    events.clear();
-    for (auto& [id, b] : bodies) sync_triggers(*b);
-    // Trigger manifolds start empty so that only this pass's points count: Bullet keeps old
-    // points until they drift past a breaking distance, which is too loose for "inside".
-    for (int i = 0; i < dispatcher->getNumManifolds(); ++i) {
-      btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
-      if (!m->getBody0()->hasContactResponse() || !m->getBody1()->hasContactResponse()) m->clearManifold();
-    }
-    world->performDiscreteCollisionDetection();
-
-    cur_triggers.clear();
-    cur_touches.clear();
-    for (int i = 0; i < dispatcher->getNumManifolds(); ++i) {
-      const btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
-      for (int j = 0; j < m->getNumContacts(); ++j) {
-        const btManifoldPoint& pt = m->getContactPoint(j);
-        const ColliderRec* a = collider_at(m->getBody0(), pt.m_index0);
-        const ColliderRec* b = collider_at(m->getBody1(), pt.m_index1);
-        if (a == nullptr || b == nullptr || !pair_allowed(*a, *b)) continue;
-        const float dist = pt.getDistance();
-        if (a->trigger || b->trigger) {
-          if (dist < -kOverlapEps)
-            cur_triggers.push_back(a->trigger ? ordered_key(a->id.value, b->id.value) : ordered_key(b->id.value, a->id.value));
-        } else if (dist <= kTouchSlop && (dynamic_or_walker(*a) || dynamic_or_walker(*b))) {
-          cur_touches.push_back(pair_key(a->id.value, b->id.value));
-        }
+  // Overlaps (trigger keys) and touches (touch keys) of one collider, at `tf`, with the
+  // colliders of the objects of `groups` around it.
+  void sample_shape(const ColliderRec& self, const btTransform& tf, int groups, const btCollisionObject* skip) {
+    btVector3 lo, hi;
+    self.shape->getAabb(tf, lo, hi);
+    const btVector3 pad(kTouchSlop, kTouchSlop, kTouchSlop);
+    candidates.clear();
+    CollectProxies collect(candidates, groups, skip);
+    broadphase->aabbTest(lo - pad, hi + pad, collect);
+    for (const btCollisionObject* o : candidates) {
+      const btCollisionShape* s = o->getCollisionShape();
+      if (!s->isCompound()) continue;
+      const auto* compound = static_cast<const btCompoundShape*>(s);
+      for (int i = 0; i < compound->getNumChildShapes(); ++i) {
+        const ColliderRec* other = rec_of(compound->getChildShape(i));
+        if (other == nullptr || !pair_allowed(self, *other)) continue;
+        const bool overlap = self.trigger || other->trigger;
+        if (!overlap && !dynamic_or_walker(self) && !dynamic_or_walker(*other)) continue;
+        const float dist = convex_distance(self.shape.get(), tf, other->shape.get(),
+                                           o->getWorldTransform() * compound->getChildTransform(i));
+        if (overlap && dist < -kOverlapEps)
+          cur_triggers.push_back(self.trigger ? overlap_of(self, *other) : overlap_of(*other, self));
+        if (!overlap && dist <= kTouchSlop) cur_touches.push_back(touch_of(self, *other));
       }
     }
+  }
+
+  // Whether this pass samples the collider afresh (so what the last pass knew about it is dropped).
+  bool sampled(const ColliderRec& c) const {
+    if (c.walker != nullptr) return true;
+    if (c.body != nullptr && !c.trigger) return c.body->pass == pass;
+    return c.pass == pass;
+  }
+
+  // Keys of the last pass between colliders that this pass did not sample, still allowed.
+  void carry_over(const std::vector<Contact>& prev, std::vector<Contact>& cur) const {
+    for (const Contact& c : prev) {
+      if (c.first->dead || c.second->dead || sampled(*c.first) || sampled(*c.second) ||
+          !pair_allowed(*c.first, *c.second))
+        continue;
+      cur.push_back(c);
+    }
+  }
+
+  void take_body(BodyRec& b) {
+    if (b.pass == pass) return;
+    b.pass = pass;
+    sampled_bodies.push_back(&b);
+  }
+
+  // One event pass. Sampled afresh: the dynamic bodies the step moved (their triggers follow
+  // them first), the bodies, statics and triggers changed by calls since the last pass, and every
+  // walker. Everything else is as it was: a body at rest in a zone stays in it at no cost.
+  void compute_events() {
+    events.clear();
+    cur_triggers.clear();
+    cur_touches.clear();
+    sampled_bodies.clear();
+    moved.clear();
+    ++pass;
+    const auto& moving = world->moving_bodies();
+    for (int i = 0; i < moving.size(); ++i) {
+      const btRigidBody* rb = moving[i];
+      if (!rb->isActive()) continue;  // asleep: Bullet has not moved it
+      BodyRec* b = body_of(rb);
+      if (b == nullptr || b->kinematic || same_transform(rb->getWorldTransform(), b->reported)) continue;
+      b->reported = rb->getWorldTransform();
+      moved.push_back(b->id);
+      sync_triggers(*b);
+      take_body(*b);
+    }
+    std::sort(moved.begin(), moved.end());
+    for (std::uint32_t id : changed_bodies) {
+      if (BodyRec* b = body(BodyId{id})) {
+        b->queued = false;
+        take_body(*b);
+      }
+    }
+    changed_bodies.clear();
+    if (resample_all)
+      for (auto& [id, b] : bodies) take_body(*b);
+
+    for (BodyRec* b : sampled_bodies) {
+      const btCompoundShape& parts = *b->compound;
+      const btTransform& tf = b->rb->getWorldTransform();
+      for (int i = 0; i < parts.getNumChildShapes(); ++i)
+        if (const ColliderRec* c = rec_of(parts.getChildShape(i)))
+          sample_shape(*c, tf * parts.getChildTransform(i), kGroupTrigger | kGroupSolid, b->rb.get());
+    }
+    // Statics and triggers that moved or changed meet the bodies around them, asleep or not.
+    for (std::uint32_t id : changed_colliders) {
+      ColliderRec* c = collider(id);
+      if (c == nullptr) continue;
+      c->queued = false;
+      c->pass = pass;
+      if (c->enabled && c->in_world)
+        sample_shape(*c, c->object->getWorldTransform() * c->compound->getChildTransform(0), kGroupBody, nullptr);
+    }
+    changed_colliders.clear();
     for (auto& [id, w] : walkers) {
       if (!w->collider->enabled) continue;
       sample_walker(*w, true, cur_triggers);
       sample_walker(*w, false, cur_touches);
     }
+    if (!resample_all) {
+      carry_over(prev_triggers, cur_triggers);
+      carry_over(prev_touches, cur_touches);
+    }
+    resample_all = false;
     // What walkers met along their moves counts even if they have left it again; anything
     // disabled since then does not.
-    for (std::uint64_t k : pending_triggers)
-      if (pair_alive(k)) cur_triggers.push_back(k);
-    for (std::uint64_t k : pending_touches)
-      if (pair_alive(k)) cur_touches.push_back(k);
+    for (const Contact& c : pending_triggers)
+      if (pair_alive(c)) cur_triggers.push_back(c);
+    for (const Contact& c : pending_touches)
+      if (pair_alive(c)) cur_touches.push_back(c);
     pending_triggers.clear();
     pending_touches.clear();
     sort_unique(cur_triggers);
@@ -881,6 +1131,7 @@ struct PhysicsWorld::Impl {
     emit_difference(cur_touches, prev_touches, Event::CollisionEnter);
     prev_triggers.swap(cur_triggers);
     prev_touches.swap(cur_touches);
+    retired.clear();  // no list holds them now
   }
 
   std::optional<Hit> raycast(glm::vec3 origin, glm::vec3 dir, float max_dist, std::uint32_t mask, BodyId ignore) const {
@@ -924,7 +1175,9 @@ std::optional<glm::vec3> PhysicsWorld::get_linear_velocity(BodyId id) const {
 
 ColliderId PhysicsWorld::add_collider(const ColliderDesc& desc) { return impl_->add_collider(desc); }
 bool PhysicsWorld::remove_collider(ColliderId id) { return impl_->remove_collider(id); }
-bool PhysicsWorld::set_collider_enabled(ColliderId id, bool enabled) { return impl_->set_collider_enabled(id, enabled); }
+bool PhysicsWorld::set_collider_enabled(ColliderId id, bool enabled) {
+  return impl_->set_collider_enabled(id, enabled);
+}
 bool PhysicsWorld::set_collider_pose(ColliderId id, const Pose& pose) { return impl_->set_collider_pose(id, pose); }
 std::optional<Pose> PhysicsWorld::get_collider_pose(ColliderId id) const { return impl_->get_collider_pose(id); }
 bool PhysicsWorld::set_collider_layer(ColliderId id, int layer) { return impl_->set_collider_layer(id, layer); }
@@ -934,11 +1187,15 @@ bool PhysicsWorld::layers_collide(int a, int b) const {
   if (!valid_layer(a) || !valid_layer(b)) return false;
   return ((impl_->filter.layers[static_cast<std::size_t>(a)] >> b) & 1u) != 0;
 }
-bool PhysicsWorld::ignore_collision(ColliderId a, ColliderId b, bool ignore) { return impl_->ignore_collision(a, b, ignore); }
+bool PhysicsWorld::ignore_collision(ColliderId a, ColliderId b, bool ignore) {
+  return impl_->ignore_collision(a, b, ignore);
+}
 
 WalkerId PhysicsWorld::add_walker(const WalkerDesc& desc) { return impl_->add_walker(desc); }
 bool PhysicsWorld::remove_walker(WalkerId id) { return impl_->remove_walker(id); }
-glm::vec3 PhysicsWorld::move_walker(WalkerId id, glm::vec3 displacement) { return impl_->move_walker(id, displacement); }
+glm::vec3 PhysicsWorld::move_walker(WalkerId id, glm::vec3 displacement) {
+  return impl_->move_walker(id, displacement);
+}
 bool PhysicsWorld::set_walker_pose(WalkerId id, const Pose& pose) { return impl_->set_walker_pose(id, pose); }
 std::optional<Pose> PhysicsWorld::get_walker_pose(WalkerId id) const {
   const WalkerRec* w = impl_->walker(id);
@@ -953,6 +1210,11 @@ ColliderId PhysicsWorld::walker_collider(WalkerId id) const {
 void PhysicsWorld::step(float dt) { impl_->step(dt); }
 void PhysicsWorld::update_contacts() { impl_->compute_events(); }
 const std::vector<Event>& PhysicsWorld::events() const { return impl_->events; }
+const std::vector<BodyId>& PhysicsWorld::moved_bodies() const { return impl_->moved; }
+std::optional<bool> PhysicsWorld::is_awake(BodyId id) const {
+  const BodyRec* b = impl_->body(id);
+  return b ? std::optional<bool>(b->rb->isActive()) : std::nullopt;
+}
 
 std::optional<Hit> PhysicsWorld::raycast(glm::vec3 origin, glm::vec3 dir, float max_dist, std::uint32_t layer_mask,
                                          BodyId ignore) const {
@@ -962,6 +1224,7 @@ std::optional<Hit> PhysicsWorld::raycast(glm::vec3 origin, glm::vec3 dir, float 
 void PhysicsWorld::set_gravity(glm::vec3 gravity) {
   if (!finite(gravity)) return;
   impl_->config.gravity = gravity;
+  impl_->wake_all();  // Bullet gives the new gravity to awake bodies only
   impl_->world->setGravity(to_bt(gravity));
 }
 

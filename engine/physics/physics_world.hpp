@@ -20,16 +20,20 @@
 //     set_*_pose are teleports and sample nothing on the way.
 //   - Deterministic: same calls in the same order give bitwise the same poses and events. No wall
 //     clock, no threads.
+//   - Work follows what moves. Static colliders and triggers cost nothing per step until they are
+//     moved or changed; a dynamic body at rest falls asleep after 2 s and costs nothing until it is
+//     moved, given a velocity, touched by a walker or an awake body, or something next to it moves
+//     or goes. Whatever drives a body through bullet_body() must wake it (activate) or make it
+//     with never_sleep.
 #pragma once
 
 #include <compare>
 #include <cstdint>
+#include <glm/gtc/quaternion.hpp>
+#include <glm/vec3.hpp>
 #include <memory>
 #include <optional>
 #include <vector>
-
-#include <glm/gtc/quaternion.hpp>
-#include <glm/vec3.hpp>
 
 class btDiscreteDynamicsWorld;
 class btRigidBody;
@@ -84,6 +88,8 @@ struct BodyDesc {
   float angular_damping = 0.05f;
   float friction = 0.5f;  // for all of the body's colliders
   float restitution = 0.0f;
+  bool never_sleep = false;  // stays awake at rest (bodies driven through Bullet directly)
+  std::uint64_t user = 0;
 };
 
 struct ColliderDesc {
@@ -154,7 +160,7 @@ class PhysicsWorld {
   bool set_kinematic(BodyId id, bool kinematic);
   std::optional<bool> is_kinematic(BodyId id) const;
   std::optional<Pose> get_body_pose(BodyId id) const;
-  bool set_body_pose(BodyId id, const Pose& pose);  // teleport; a dynamic body keeps its velocity
+  bool set_body_pose(BodyId id, const Pose& pose);          // teleport; a dynamic body keeps its velocity
   bool set_linear_velocity(BodyId id, glm::vec3 velocity);  // false for kinematic bodies
   std::optional<glm::vec3> get_linear_velocity(BodyId id) const;
 
@@ -199,12 +205,16 @@ class PhysicsWorld {
   // (trigger_or_a, other). Exits first so that moving straight from one zone into the next reads
   // as leave-then-enter.
   const std::vector<Event>& events() const;
+  // The dynamic bodies whose pose the last step()/update_contacts() changed, in id order: the
+  // only ones a caller mirroring poses needs to read back. Teleports are not in it.
+  const std::vector<BodyId>& moved_bodies() const;
+  std::optional<bool> is_awake(BodyId id) const;
 
   // Closest solid collider along the ray whose layer is in `layer_mask`; triggers are never hit,
   // walkers are. A ray that starts inside a collider does not hit that collider. Colliders of
   // `ignore` (a body, e.g. the car casting from its own chassis) are skipped.
-  std::optional<Hit> raycast(glm::vec3 origin, glm::vec3 dir, float max_dist,
-                             std::uint32_t layer_mask = kAllLayers, BodyId ignore = {}) const;
+  std::optional<Hit> raycast(glm::vec3 origin, glm::vec3 dir, float max_dist, std::uint32_t layer_mask = kAllLayers,
+                             BodyId ignore = {}) const;
 
   void set_gravity(glm::vec3 gravity);
 

@@ -19,9 +19,7 @@ struct Color {
 // Starts `event` with "obj" and "ref" filled in; the caller adds its fields and end()s.
 // Only call it with a non-null trace: an untraced run must not build the path.
 inline TraceWriter& begin_object_event(TraceWriter& t, std::string_view event, const GameObject& o) {
-  std::vector<std::string> refs;
-  o.world().refs_of(o.id(), refs);
-  return t.begin(event).str("obj", o.path()).str_list("ref", refs);
+  return t.begin(event).str("obj", o.path()).str_list("ref", o.world().refs_of(o.id()));
 }
 
 }  // namespace eng

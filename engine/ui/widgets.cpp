@@ -11,9 +11,9 @@ namespace eng {
 // ---------------------------------------------------------------------------
 // Text
 
-void Text::set_text(std::string t) {
+void Text::set_text(std::string_view t) {
   if (t == text_) return;
-  text_ = std::move(t);
+  text_.assign(t);
   if (TraceWriter* tr = game_object().world().trace())
     begin_object_event(*tr, "text", game_object()).str("v", text_).end();
 }

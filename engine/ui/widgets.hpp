@@ -29,8 +29,9 @@ class Text : public Component {
   ENG_COMPONENT(Text)
  public:
   const std::string& text() const { return text_; }
-  // Traces "text" when the text changes; the same text again is not an event.
-  void set_text(std::string t);
+  // Traces "text" when the text changes; the same text again is not an event. The
+  // label keeps its buffer, so a text no longer than one it has held costs no allocation.
+  void set_text(std::string_view t);
   // For loaders and the scene's initial state: no trace.
   void set_text_quiet(std::string t) { text_ = std::move(t); }
 

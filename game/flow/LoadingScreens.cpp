@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <string_view>
+#include <utility>
 
 #include "engine/prefs/prefs.hpp"
 #include "engine/sdk/analytics.hpp"
@@ -14,6 +17,18 @@ using eng::world;
 namespace {
 // The engine's default decimal text of a float: shortest form, no trailing ".0".
 std::string decimal_text(float v) { return fmt::format("{}", v); }
+
+// The bars' labels change every frame: they are formatted into a buffer on the stack
+// and the label copies them into its own, so a loading frame allocates nothing.
+struct LabelText {
+  char buf[64];
+  std::size_t size = 0;
+  template <class... A>
+  std::string_view format(fmt::format_string<A...> f, A&&... args) {
+    size = std::min(sizeof buf, fmt::format_to_n(buf, sizeof buf, f, std::forward<A>(args)...).size);
+    return {buf, size};
+  }
+};
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -49,7 +64,8 @@ eng::Sequence Splash::LoadAsync(std::string sceneName) {
     float p = std::clamp(op->progress() / 0.9f, 0.0f, 1.0f);
     float v = std::floor(p);  // 0 while loading, 1 once loaded
     sliderBar->set_value(v);
-    loadingText->set_text(decimal_text(v * 100) + "%");
+    LabelText label;
+    loadingText->set_text(label.format("{}%", v * 100));
     co_await eng::next_frame();
   }
 }
@@ -69,7 +85,8 @@ eng::Sequence Loading::LoadMenu() {
   eng::log_info("Pro :" + decimal_text(op->progress()));
   while (!op->is_done() && !op->failed()) {
     LoadingSlider->set_value(LoadingSlider->value() + world().clock().delta_time() * 0.1f);
-    LoadingText->set_text(fmt::format("<size=30>{}%</size>", std::lround(LoadingSlider->value() * 100)));
+    LabelText label;
+    LoadingText->set_text(label.format("<size=30>{}%</size>", std::lround(LoadingSlider->value() * 100)));
     if (op->progress() >= 0.9f && LoadingSlider->value() == 1.0f) op->set_allow_activation(true);
     co_await eng::next_frame();
   }

@@ -9,6 +9,7 @@
 
 #include "engine/content/registry.hpp"
 #include "engine/core/world.hpp"
+#include "tests/support/trace_capture.hpp"
 
 using namespace eng;
 
@@ -324,4 +325,35 @@ TEST_F(CoreTest, SequenceWaitsForALoadAndSurvivesOnAKeptObject) {
   frames(3);
   EXPECT_TRUE(op->is_done());
   EXPECT_EQ(log, (std::vector<std::string>{"loaded"}));
+}
+
+// The trace's "ref" lists follow the script fields as they change.
+TEST_F(CoreTest, TraceRefsFollowFieldWrites) {
+  test_support::TraceCapture cap;
+  world.set_trace(&cap.writer);
+  GameObject& a = world.create_object("A");
+  GameObject& b = world.create_object("B");
+  GameObject& holder = world.create_object("Holder");
+  Probe& p = add_probe(holder);
+  auto refs = [&](GameObject& o) {
+    cap.mark();
+    o.transform().set_position({1, 2, 3});
+    auto moves = cap.events("move");
+    return moves.empty() ? nlohmann::json() : moves.back()["ref"];
+  };
+  using nlohmann::json;
+  EXPECT_EQ(refs(a), json::array());
+  p.Other = &a;
+  EXPECT_EQ(refs(a), json::array({"Probe.Other"}));
+  p.Items.items().push_back(Ref<GameObject>(&a));
+  p.Items.items().push_back(Ref<GameObject>(&b));
+  EXPECT_EQ(refs(a), json::array({"Probe.Other", "Probe.Items[0]"}));
+  EXPECT_EQ(refs(b), json::array({"Probe.Items[1]"}));
+  p.Other = &b;
+  p.Items[0] = &b;
+  EXPECT_EQ(refs(a), json::array());
+  EXPECT_EQ(refs(b), json::array({"Probe.Other", "Probe.Items[0]", "Probe.Items[1]"}));
+  world.destroy(holder);  // a script on its way out references nothing
+  EXPECT_EQ(refs(b), json::array());
+  world.set_trace(nullptr);
 }

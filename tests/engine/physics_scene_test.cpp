@@ -1,6 +1,8 @@
 // Physics as the scripts meet it: trigger events from real movement reach the
-// scripts of both objects, a teleported zone is found where it now is, and a
-// deactivated zone stops counting as touched.
+// scripts of both objects, a zone teleported (itself or through its parent) is found
+// where it now is, and a deactivated zone or destroyed rig stops counting as touched.
+#include "engine/physics/physics_scene.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,7 +11,6 @@
 #include "engine/content/registry.hpp"
 #include "engine/core/world.hpp"
 #include "engine/physics/components.hpp"
-#include "engine/physics/physics_scene.hpp"
 
 using namespace eng;
 
@@ -81,4 +82,17 @@ TEST_F(PhysicsSceneTest, ZoneMovedByAScriptIsFoundWhereItIs) {
   zone->set_active(false);  // leaves the world: no longer touched, and no exit event
   EXPECT_FALSE(w.physics().touching(*body, *zc));
   EXPECT_EQ(seen().size(), 2u);
+}
+
+// Moving a parent moves the zones under it, also a zone that got its parent after it joined
+// the world; a rig that leaves the world is no longer touching anything.
+TEST_F(PhysicsSceneTest, ZoneMovedThroughItsParentIsFoundWhereItIs) {
+  GameObject& street = w.create_object("Street");
+  zone->set_parent(&street);
+  street.transform().set_position({-6, 0, 0});  // the zone is now at x = -3
+  walk(-0.1f, 30);
+  ASSERT_EQ(seen().size(), 2u);
+  EXPECT_TRUE(w.physics().touching(*body, *zc));
+  rig->set_active(false);  // the rig leaves the world: it touches nothing now
+  EXPECT_FALSE(w.physics().touching(*body, *zc));
 }

@@ -1,4 +1,5 @@
-#include "engine/physics/physics_world.hpp"
+#include <LinearMath/btAlignedAllocator.h>
+#include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -8,8 +9,7 @@
 #include <string>
 #include <vector>
 
-#include <LinearMath/btAlignedAllocator.h>
-#include <gtest/gtest.h>
+#include "engine/physics/physics_world.hpp"
 
 namespace {
 
@@ -187,7 +187,8 @@ TEST(PhysicsWorld, WalkerCrossesTileSeamsAndSmallLips) {
     SCOPED_TRACE(lip);
     PhysicsWorld w;
     for (int i = 0; i < 12; ++i)
-      w.add_collider(box_collider({static_cast<float>(i) - 0.5f, -0.5f + static_cast<float>(i % 2) * lip, 0}, {1, 1, 4}, 0));
+      w.add_collider(
+          box_collider({static_cast<float>(i) - 0.5f, -0.5f + static_cast<float>(i % 2) * lip, 0}, {1, 1, 4}, 0));
     const WalkerId walker = add_walker_at(w, {0.2f, 0, 0});
     for (int i = 0; i < 100; ++i) w.move_walker(walker, {0.1f, 0, 0});
     EXPECT_NEAR(w.get_walker_pose(walker)->position.x, 10.2f, 1e-3f);
@@ -387,7 +388,7 @@ TEST(PhysicsWorld, EventsNameTheBodyColliderAndListExitsFirst) {
 TEST(PhysicsWorld, RaycastHitsNearestSolidInMask) {
   PhysicsWorld w;
   const ColliderId floor = add_floor(w);
-  w.add_collider(box_collider({0, 2, 0}, {2, 0.2f, 2}, 7, true));                  // trigger: never hit
+  w.add_collider(box_collider({0, 2, 0}, {2, 0.2f, 2}, 7, true));  // trigger: never hit
   const ColliderId shelf = w.add_collider(box_collider({0, 1, 0}, {2, 0.2f, 2}, 8, false, 4));
   const auto [car, car_collider] = add_ball(w, {0, 5, 0}, 9, 0, true);
 
@@ -431,6 +432,111 @@ TEST(PhysicsWorld, StaleIdsAndBadInputAreRefused) {
   EXPECT_FALSE(w.set_walker_pose(walker, at({std::numeric_limits<float>::quiet_NaN(), 0, 0})));
   w.step(kDt);
   EXPECT_TRUE(w.events().empty());
+}
+
+// A body at rest falls asleep; it wakes when what holds it goes, when it is moved or pushed,
+// and when a walker runs into it. Asleep in a trigger it stays inside, with no events.
+TEST(PhysicsWorld, RestingBodiesSleepAndWakeWhenTheirWorldChanges) {
+  struct Case {
+    std::string name;
+    std::function<void(PhysicsWorld&, ColliderId floor, BodyId box, WalkerId walker)> act;
+    bool falls;  // the box leaves its place after waking
+  };
+  const std::vector<Case> cases = {
+      {"floor disabled", [](PhysicsWorld& w, ColliderId f, BodyId, WalkerId) { w.set_collider_enabled(f, false); },
+       true},
+      {"floor removed", [](PhysicsWorld& w, ColliderId f, BodyId, WalkerId) { w.remove_collider(f); }, true},
+      {"floor moved away",
+       [](PhysicsWorld& w, ColliderId f, BodyId, WalkerId) {
+         w.set_collider_pose(f, at({0, -5.5f, 0}));
+       },
+       true},
+      {"floor layer filtered",
+       [](PhysicsWorld& w, ColliderId f, BodyId, WalkerId) {
+         w.set_collider_layer(f, 3);
+         w.set_layers_collide(3, 0, false);
+       },
+       true},
+      {"gravity turned",
+       [](PhysicsWorld& w, ColliderId, BodyId, WalkerId) {
+         w.set_gravity({0, 9.81f, 0});
+       },
+       true},
+      {"pushed",
+       [](PhysicsWorld& w, ColliderId, BodyId b, WalkerId) {
+         w.set_linear_velocity(b, {2, 0, 0});
+       },
+       true},
+      {"teleported",
+       [](PhysicsWorld& w, ColliderId, BodyId b, WalkerId) {
+         w.set_body_pose(b, at({0, 3, 0}));
+       },
+       true},
+      {"walker runs into it",
+       [](PhysicsWorld& w, ColliderId, BodyId, WalkerId k) {
+         for (int i = 0; i < 40; ++i) w.move_walker(k, {0.05f, 0, 0});
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PhysicsWorld w;
+    const ColliderId floor = add_floor(w);
+    const ColliderId zone = w.add_collider(box_collider({0, 1, 0}, {3, 2, 3}, 7, true));
+    BodyDesc b;
+    b.pose = at({0, 0.5f, 0});
+    const BodyId box = w.add_body(b);
+    ColliderDesc part;
+    part.shape = Shape::box({1, 1, 1});
+    part.body = box;
+    part.user = 2;
+    const ColliderId box_collider_id = w.add_collider(part);
+    const WalkerId walker = add_walker_at(w, {-2, 0, 0});
+    Log log;
+    step_n(w, 180, &log);  // settles, then 2 s at rest
+    EXPECT_EQ(log.count(Event::TriggerEnter, zone, box_collider_id), 1);
+    EXPECT_FALSE(*w.is_awake(box));
+    const glm::vec3 rest = w.get_body_pose(box)->position;
+    log.all.clear();
+    step_n(w, 120, &log);  // asleep in the zone: still inside, nothing new, not moved
+    EXPECT_TRUE(log.all.empty());
+    EXPECT_TRUE(w.moved_bodies().empty());
+    EXPECT_EQ(w.get_body_pose(box)->position, rest);
+
+    c.act(w, floor, box, walker);
+    w.step(kDt);
+    EXPECT_TRUE(*w.is_awake(box));
+    step_n(w, 30);
+    EXPECT_EQ(glm::length(w.get_body_pose(box)->position - rest) > 0.05f, c.falls);
+  }
+}
+
+// A zone that moves onto a sleeping body, or away from it, is seen to, the body left asleep.
+TEST(PhysicsWorld, TriggerMovedOverASleepingBodyEntersAndLeaves) {
+  PhysicsWorld w;
+  add_floor(w);
+  const ColliderId zone = w.add_collider(box_collider({10, 1, 0}, {3, 2, 3}, 7, true));
+  const auto [box, box_collider_id] = add_ball(w, {0, 0.5f, 0}, 2);
+  step_n(w, 200);
+  ASSERT_FALSE(*w.is_awake(box));
+  Log log;
+  w.set_collider_pose(zone, at({0, 1, 0}));
+  w.step(kDt);
+  log.take(w);
+  EXPECT_EQ(log.count(Event::TriggerEnter, zone, box_collider_id), 1);
+  w.set_collider_enabled(zone, false);
+  w.step(kDt);
+  log.take(w);
+  EXPECT_EQ(log.count(Event::TriggerExit, zone, box_collider_id), 1);
+  w.set_collider_enabled(zone, true);
+  w.step(kDt);
+  log.take(w);
+  EXPECT_EQ(log.count(Event::TriggerEnter, zone, box_collider_id), 2);
+  w.set_collider_pose(zone, at({-10, 1, 0}));
+  step_n(w, 2, &log);
+  EXPECT_EQ(log.count(Event::TriggerExit, zone, box_collider_id), 2);
+  EXPECT_EQ(log.all.size(), 4u);
+  EXPECT_FALSE(*w.is_awake(box));  // a trigger pushes nothing: no reason to wake
 }
 
 // Builds the same scene in any world and drives it with the same inputs.
