@@ -319,7 +319,7 @@ int autoplay_command(const AutoplayOptions& o) {
           break;
         }
       }
-      w.persist_prefs();
+      session->prefs->persist_before_exit();
       if (status == 0 && o.course >= 0) {
         fmt::print("completed course {} with vehicle {} in {:.1f} game seconds ({} frames): Coins {} Secore {}\n",
                    o.course, o.car, w.clock().time(), w.clock().frame(), session->prefs->get_int("Coins"),

@@ -54,7 +54,7 @@ int run_command(const RunOptions& o) {
           if (limit >= 0 && w.clock().real_time() + 1e-9 >= limit) break;
           if (limit < 0 && player.finished()) break;
         }
-        w.persist_prefs();
+        session->prefs->persist_before_exit();
       }
     }
   }

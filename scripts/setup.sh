@@ -6,6 +6,7 @@ packages=(
   libsqlite3-dev libcpp-httplib-dev libbullet-dev nlohmann-json3-dev libfmt-dev libcli11-dev libglm-dev
   libgtest-dev libgmock-dev libbenchmark-dev librapidcheck-dev
   clang-format python3
+  sqlite3 clang-14 libclang-rt-14-dev
   libsdl2-dev libepoxy-dev libgl-dev libgl1-mesa-dri libimgui-dev libstb-dev fonts-dejavu-core xvfb xauth
 )
 missing=()

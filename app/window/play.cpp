@@ -514,7 +514,7 @@ int play_command(const PlayOptions& o) {
   for (; next_line_shot < line_shots.size(); ++next_line_shot)
     fmt::print(stderr, "play: no screenshot {}: the game stopped before script line {} was reached\n",
                line_shots[next_line_shot].file, line_shots[next_line_shot].line);
-  w.persist_prefs();
+  session->prefs->persist_before_exit();
   if (o.frame_stats) {
     int fw = 0, fh = 0;
     SDL_GL_GetDrawableSize(win.win, &fw, &fh);

@@ -55,7 +55,7 @@ const FieldInfo* ScriptClass::find_field(std::string_view n) const {
   return nullptr;
 }
 
-std::string source_place(const std::source_location& loc) {
+std::string source_place(const SourceLocation& loc) {
   std::string_view file = loc.file_name();
   // From the first folder of the source tree on, so that the place reads the same
   // in every checkout.

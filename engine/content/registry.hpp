@@ -32,6 +32,32 @@
 
 namespace eng {
 
+#if defined(__cpp_lib_source_location)
+using SourceLocation = std::source_location;
+#else
+// libstdc++'s std::source_location needs a builtin that clang has only from 15 on;
+// the fuzz build uses clang 14, whose older builtins give the same places.
+struct SourceLocation {
+  static constexpr SourceLocation current(const char* file = __builtin_FILE(), unsigned line = __builtin_LINE(),
+                                          const char* function = __builtin_FUNCTION()) noexcept {
+    SourceLocation loc;
+    loc.file_ = file;
+    loc.line_ = line;
+    loc.function_ = function;
+    return loc;
+  }
+  constexpr const char* file_name() const noexcept { return file_; }
+  constexpr unsigned line() const noexcept { return line_; }
+  constexpr unsigned column() const noexcept { return 0; }
+  constexpr const char* function_name() const noexcept { return function_; }
+
+ private:
+  const char* file_ = "";
+  unsigned line_ = 0;
+  const char* function_ = "";
+};
+#endif
+
 enum class ArgKind { None, Int, Float, String };
 std::string_view arg_kind_name(ArgKind k);
 
@@ -45,7 +71,7 @@ struct OpArg {
 
 // "game/mission/PlayerHandler_level1.cpp:120": where a field or an operation was
 // registered, relative to the source tree.
-std::string source_place(const std::source_location& loc);
+std::string source_place(const SourceLocation& loc);
 
 struct OpInfo {
   std::string name;
@@ -144,7 +170,7 @@ class ScriptBuilder {
   explicit ScriptBuilder(ScriptClass& c) : c_(c) {}
 
   template <class M>
-  ScriptBuilder& field(const char* name, M T::*member, std::source_location loc = std::source_location::current()) {
+  ScriptBuilder& field(const char* name, M T::*member, SourceLocation loc = SourceLocation::current()) {
     FieldInfo f;
     f.name = name;
     f.where = source_place(loc);
@@ -215,7 +241,7 @@ class ScriptBuilder {
     return *this;
   }
 
-  using Loc = std::source_location;
+  using Loc = SourceLocation;
   ScriptBuilder& op(const char* name, void (T::*fn)(), Loc loc = Loc::current()) {
     return add(
         name, ArgKind::None, [fn](Behaviour& b, const OpArg&) { (static_cast<T&>(b).*fn)(); }, loc);

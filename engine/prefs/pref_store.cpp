@@ -573,6 +573,26 @@ void PrefStore::persist() { attempt(false); }
 
 void PrefStore::flush() { attempt(true); }
 
+void PrefStore::persist_before_exit() {
+  if (!dirty() || path_.empty()) {
+    attempt(true);
+    return;
+  }
+  const std::chrono::milliseconds frame_wait = options_.save_wait;
+  const auto set_wait = [&](std::chrono::milliseconds wait) {
+    options_.save_wait = wait;
+    if (db_) sqlite3_busy_timeout(db_.get(), static_cast<int>(wait.count()));
+  };
+  set_wait(options_.exit_wait);
+  attempt(true);
+  set_wait(frame_wait);
+  if (dirty()) {
+    const size_t lost = dirty_keys_.size() + (cleared_ ? 1 : 0);
+    log(true, fmt::format("{} change(s) to the preferences could not be saved to {} before the end and are lost", lost,
+                          path_.string()));
+  }
+}
+
 void PrefStore::attempt(bool forced) {
   if (!dirty()) return;
   if (path_.empty()) {

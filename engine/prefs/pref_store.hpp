@@ -85,6 +85,8 @@ class PrefStore {
     // command-line tool, which has no frames to keep, may wait longer.
     std::chrono::milliseconds open_wait{100};
     std::chrono::milliseconds save_wait{2};
+    // The last save before the program ends has no later frame to retry in.
+    std::chrono::milliseconds exit_wait{2000};
     // Paces the retries; empty for the steady clock.
     Clock clock;
   };
@@ -130,6 +132,10 @@ class PrefStore {
   // schedule says, and still waits no longer than Options::save_wait. The database runs
   // with synchronous=FULL, so a commit is on storage when it returns.
   void flush();
+  // The last save of a run (its end, a quit): flush() that waits up to
+  // Options::exit_wait for a lock held elsewhere, and logs what is lost if even
+  // that fails.
+  void persist_before_exit();
 
   bool dirty() const { return cleared_ || !dirty_keys_.empty(); }
   // True while changes can be saved: the file is open for writing. False for

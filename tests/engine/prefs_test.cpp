@@ -5,12 +5,14 @@
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <limits>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -270,6 +272,47 @@ TEST_F(PrefStoreTest, UncreatableStoreWorksInMemory) {
   store.flush();
   EXPECT_EQ(store.get_int("Coins"), 50);
   EXPECT_EQ(error_count(), 1) << all_logs();
+}
+
+// Frames never wait for a lock held elsewhere; the last save of a run, with no frame
+// left to retry in, waits a while for it, and says what it loses if it must.
+TEST_F(PrefStoreTest, TheSaveBeforeExitWaitsForALockHeldElsewhere) {
+  PrefStore store = PrefStore::open(dir_,
+                                    [this](bool error, const std::string& line) {
+                                      logs_.push_back({error, line});
+                                    },
+                                    {.exit_wait = std::chrono::milliseconds(3000), .clock = [this] { return now_; }});
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(file().c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  store.set_int("Coins", 250);
+  store.persist();
+  ASSERT_TRUE(store.dirty());
+  std::thread release([other] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+  });
+  store.persist_before_exit();
+  release.join();
+  sqlite3_close(other);
+  EXPECT_FALSE(store.dirty()) << all_logs();
+  EXPECT_EQ(open().get_int("Coins"), 250);
+
+  PrefStore short_wait =
+      PrefStore::open(dir_,
+                      [this](bool error, const std::string& line) {
+                        logs_.push_back({error, line});
+                      },
+                      {.exit_wait = std::chrono::milliseconds(20), .clock = [this] { return now_; }});
+  ASSERT_EQ(sqlite3_open(file().c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  short_wait.set_int("Coins", 500);
+  short_wait.persist_before_exit();
+  EXPECT_TRUE(short_wait.dirty());
+  EXPECT_NE(logs_.back().text.find("1 change(s) to the preferences could not be saved"), std::string::npos)
+      << all_logs();
+  sqlite3_close(other);
+  EXPECT_EQ(open().get_int("Coins"), 250);
 }
 
 // Each maker leaves an unusable prefs.sqlite in the directory.

@@ -1,4 +1,5 @@
-// Build (from the repository root): clang++-14 -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -I. tests/fuzz/jsonc_fuzz.cpp engine/content/jsonc.cpp -lfmt -o /tmp/jsonc_fuzz
+// Build (from the repository root): clang++-14 -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -I.
+// tests/fuzz/jsonc_fuzz.cpp engine/content/jsonc.cpp -lfmt -o /tmp/jsonc_fuzz
 //
 // Any input must parse or throw ParseError, never crash or hang. The same bytes also
 // go through the string writer, whose output must always parse back; only its repair
