@@ -101,7 +101,11 @@ wait 4.3                            # the tray on the table after 2 s, the end 2
 # screenshot complete
 SCRIPT
   shot_at() { grep -n "^# screenshot $1\b" "$work/level0.txt" | cut -d: -f1; }
+  # No test ad over the panels this run looks at: no ad ever fills.
+  mkdir -p "$work/level0-config"
+  printf '{"ads": {"mediation": {"all": {"fill": 0}}, "network": {"all": {"fill": 0}}}}\n' >"$work/level0-config/noads.json"
   play --data-dir "$work/level0" --scene Menu --set Accept=1 --script "$work/level0.txt" --quit-after-script \
+    --config "$work/level0-config/noads.json" \
     --seconds 150 --screenshot "line:$(shot_at hud):$work/level0-hud.png" \
     --screenshot "line:$(shot_at complete):$work/level0-complete.png" --trace "$work/level0.trace" \
     >"$work/level0.log" 2>&1 &
