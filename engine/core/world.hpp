@@ -78,6 +78,10 @@ class SceneSource {
 struct AppInfo {
   std::string identifier = "com.expecting.game";
   std::string platform = "desktop";  // "desktop" or "android"
+  // Which task chain the gameplay scene's zones are tagged for, on the career levels
+  // that carry a second chain on the same zone fields: "first" (the chain of the
+  // level's task list) or "second". Set by --chain.
+  std::string chain = "first";
 };
 
 // ---------------------------------------------------------------------------
@@ -130,9 +134,7 @@ class World {
   // --- scenes --------------------------------------------------------------
   void set_scene_source(SceneSource* s) { source_ = s; }
   // Builds a scene at once and makes it the active scene (boot, harness --scene).
-  bool load_scene_now(std::string_view name, std::string* error = nullptr) {
-    return open_scene(name, error, true);
-  }
+  bool load_scene_now(std::string_view name, std::string* error = nullptr) { return open_scene(name, error, true); }
   // Starts an asynchronous load; the switch happens at the end of a frame once the
   // load has reached 0.9 and activation is allowed. A name the build lacks is a
   // logged error: the handle never completes and the current scene stays.
@@ -285,7 +287,7 @@ class World {
   std::vector<Behaviour*> start_batch_;
   std::vector<GameObject*> destroy_queue_;
   std::vector<Invocation> invokes_;  // sorted by (due, order)
-  std::deque<Running> sequences_;  // a deque: starting one inside a step keeps references valid
+  std::deque<Running> sequences_;    // a deque: starting one inside a step keeps references valid
   std::vector<std::shared_ptr<AsyncLoad>> loads_;
   mutable std::vector<ObjectId> ids_scratch_;
   uint64_t next_serial_ = 1;
