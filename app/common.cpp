@@ -147,10 +147,12 @@ std::optional<std::vector<ScriptLine>> read_script(const std::string& path, int&
 // is on the disk at any moment (a run killed outright included) ends with a line end.
 struct TraceOutput::Sink {
   int fd = -1;
-  int error = 0;     // the first write's errno
-  std::string tail;  // bytes after the last line end, not written yet
+  int error = 0;      // the first failed write's errno
+  std::string tail;   // bytes after the last line end, not written yet
+  off_t written = 0;  // the file's length: whole lines only
+
   bool write_all(const char* p, size_t n) {
-    while (n > 0 && error == 0) {
+    while (n > 0) {
       const ssize_t k = ::write(fd, p, n);
       if (k < 0 && errno == EINTR) continue;
       if (k <= 0) {
@@ -160,28 +162,36 @@ struct TraceOutput::Sink {
       p += k;
       n -= static_cast<size_t>(k);
     }
-    return error == 0;
+    return true;
+  }
+  // Writes the tail and then buf[0, n), which ends with a line end. A write cut short
+  // (a full disk) is taken back to the last whole line.
+  bool write_lines(const char* buf, size_t n) {
+    if (error != 0) return false;
+    const off_t end = written + static_cast<off_t>(tail.size() + n);
+    if ((!tail.empty() && !write_all(tail.data(), tail.size())) || !write_all(buf, n)) {
+      if (::ftruncate(fd, written) != 0) {
+        // The write's reason stands; the file keeps what the disk took.
+      }
+      return false;
+    }
+    tail.clear();
+    written = end;
+    return true;
   }
   static ssize_t write(void* cookie, const char* buf, size_t size) {
     auto* s = static_cast<Sink*>(cookie);
     if (s->error != 0) return 0;
     const char* last = static_cast<const char*>(memrchr(buf, '\n', size));
-    if (!last) {
-      s->tail.append(buf, size);
-      return static_cast<ssize_t>(size);
-    }
-    const size_t whole = static_cast<size_t>(last - buf) + 1;
-    if (!s->tail.empty()) {
-      if (!s->write_all(s->tail.data(), s->tail.size())) return 0;
-      s->tail.clear();
-    }
-    if (!s->write_all(buf, whole)) return 0;
+    const size_t whole = last ? static_cast<size_t>(last - buf) + 1 : 0;
+    if (whole > 0 && !s->write_lines(buf, whole)) return 0;
     s->tail.append(buf + whole, size - whole);
     return static_cast<ssize_t>(size);
   }
   static int close(void* cookie) {
     auto* s = static_cast<Sink*>(cookie);
-    if (!s->tail.empty()) s->write_all(s->tail.data(), s->tail.size());
+    // A tail at the close is a line the writer left without its end: written as is.
+    if (!s->tail.empty() && s->error == 0) s->write_lines("", 0);
     if (::close(s->fd) != 0 && s->error == 0) s->error = errno;
     s->fd = -1;
     return s->error == 0 ? 0 : EOF;

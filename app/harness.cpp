@@ -250,6 +250,21 @@ bool run_call(ScriptPlayer& p, const ScriptLine& l, std::string& err) {
   return true;
 }
 
+// The buttons an "@Script.Op" or "@Script.Op(ARG)" target names (empty when it is malformed).
+std::vector<Button*> bound_buttons(const std::string& target, World& w, bool include_inactive) {
+  std::string body = target.substr(1);
+  std::optional<OpArg> arg;
+  if (size_t paren = body.find('('); paren != std::string::npos) {
+    if (body.back() != ')') return {};
+    arg = parse_arg(body.substr(paren + 1, body.size() - paren - 2));
+    if (!arg) return {};
+    body = body.substr(0, paren);
+  }
+  const size_t dot = body.find('.');
+  if (dot == std::string::npos) return {};
+  return find_bound_button(w, body.substr(0, dot), body.substr(dot + 1), arg, include_inactive);
+}
+
 // click and down need a button a player could touch: active and interactable.
 Button* touchable_button(const ScriptLine& l, GameObject& o, std::string& err) {
   if (!o.active_in_hierarchy()) {
@@ -295,6 +310,9 @@ bool run_down(ScriptPlayer& p, const ScriptLine& l, std::string& err) {
 bool run_up(ScriptPlayer& p, const ScriptLine& l, std::string& err) {
   GameObject* o = p.world().get(p.let_go(l.args[0]));
   if (!o) o = resolve_target(p.world(), l.args[0], err);
+  // "@Script.Op" names active buttons only; bound to hidden ones, it still names
+  // something that exists, and a hidden button takes no release.
+  if (!o && l.args[0].starts_with('@') && !bound_buttons(l.args[0], p.world(), true).empty()) return true;
   if (!o) return false;
   if (auto* button = o->get_component<Button>()) button->release();
   return true;
