@@ -686,11 +686,7 @@ bool ScriptPlayer::start_move(bool driving, GameObject& zone, int line, std::str
         fmt::format("cannot {} to {}: there is no player rig (no active object tagged \"Player\")", verb, zone.path());
     return false;
   }
-  std::string why;
-  if (m.ready && !m.ready(world_, why)) {
-    err = fmt::format("cannot {} to {}: {}", verb, zone.path(), why);
-    return false;
-  }
+  if (m.ready && !m.ready(world_, err)) return false;
   walking_ = true;
   walk_driving_ = driving;
   walk_zone_ = zone.id();
