@@ -5,12 +5,12 @@
 #include "app/autoplay.hpp"
 
 #include <fmt/format.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 
 #include "app/common.hpp"
+#include "app/frame_driver.hpp"
 #include "app/harness.hpp"
 #include "engine/physics/components.hpp"
 #include "engine/prefs/pref_store.hpp"
@@ -225,6 +225,69 @@ class Bot {
   double last_walk_time_ = -100;
 };
 
+// The built-in player as an input source: when the script player has run what it
+// was given, the bot looks at the screen and hands it the next line. A level that
+// takes longer than its bound fails the run, saying where the bot got stuck.
+class BotSource : public InputSource {
+ public:
+  BotSource(World& w, const AutoplayOptions& o) : player_(w, {}, o.fps), bot_(w, o), o_(o), level_seen_(bot_.level()) {}
+  Verdict before_frame(World&) override {
+    if (player_.idle() && !bot_.done()) {
+      std::string text = bot_.next();
+      std::string err;
+      if (text.empty()) text = "frames 6";
+      if (auto line = make_line(text, err)) {
+        line->number = ++lines_played_;
+        player_.push(*line);
+      }
+    }
+    player_.frame_start();
+    if (player_.failed()) {
+      error_ = fmt::format("autoplay is stuck at level {}: {} ({})", bot_.level(), player_.error(), bot_.where());
+      return Verdict::Fail;
+    }
+    return Verdict::Go;
+  }
+  Verdict after_frame(World& w) override {
+    if (bot_.level() != level_seen_ || (o_.career && bot_.done() && !reported_last_)) {
+      // The career says how each level went: game seconds and frames since the last.
+      if (o_.career)
+        fmt::print("level {}: {:.1f} game seconds, {} frames\n", level_seen_, w.clock().time() - level_game_started_,
+                   w.clock().frame() - level_frame_started_);
+      reported_last_ = bot_.done();
+      level_game_started_ = w.clock().time();
+      level_frame_started_ = w.clock().frame();
+      level_seen_ = bot_.level();
+      level_started_ = w.clock().real_time();
+    }
+    if (bot_.done()) return Verdict::Go;
+    if (bot_.stuck()) {
+      error_ = fmt::format("autoplay is stuck: {}", bot_.where());
+      return Verdict::Fail;
+    }
+    const double spent = w.clock().real_time() - level_started_;
+    if (w.quit_requested() || spent > o_.level_bound_seconds + 60) {
+      error_ = fmt::format("autoplay is stuck at level {}: {} after {:.0f} seconds", bot_.level(), bot_.where(), spent);
+      return Verdict::Fail;
+    }
+    return Verdict::Go;
+  }
+  bool done() const override { return bot_.done(); }
+  std::string error() const override { return error_; }
+
+ private:
+  ScriptPlayer player_;
+  Bot bot_;
+  const AutoplayOptions& o_;
+  double level_started_ = 0;
+  int level_seen_;
+  double level_game_started_ = 0;
+  long level_frame_started_ = 0;
+  bool reported_last_ = false;
+  int lines_played_ = 0;
+  std::string error_;
+};
+
 }  // namespace
 
 int autoplay_command(const AutoplayOptions& o) {
@@ -236,24 +299,20 @@ int autoplay_command(const AutoplayOptions& o) {
     fmt::print(stderr, "autoplay needs --career, --level 0..9 or --free-drive COURSE --car V\n");
     return 2;
   }
-  std::filesystem::path data;
-  bool temp = !o.data_dir;
-  if (temp) {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "expecting-autoplay-XXXXXX").string();
-    if (!mkdtemp(tmpl.data())) {
-      fmt::print(stderr, "cannot make a temporary data directory\n");
-      return 2;
-    }
-    data = tmpl;
-  } else {
-    data = *o.data_dir;
+  std::string err;
+  if (!check_chain(o.chain, err)) {
+    fmt::print(stderr, "{}\n", err);
+    return 2;
   }
+  DataDir data;
+  if (!data.open(o.data_dir, "autoplay")) return 2;
   TraceOutput trace_out;
   if (!trace_out.open(o.trace)) return 2;
+  catch_stop_signals();
   int status = 0;
   {
-    TraceWriter* trace = trace_out.writer();
-    auto session = open_session(o.content_dir, data, o.config);
+    auto session = open_session(o.content_dir, data.path(), o.config, trace_out.writer());
+    if (session) session->world->app().chain = o.chain;
     // The built-in player closes the ads itself, as a person would.
     if (session) session->world->module<eng::sdk::Services>().config.ads.viewer.closes = false;
     if (session) {
@@ -269,69 +328,31 @@ int autoplay_command(const AutoplayOptions& o) {
       status = 2;
     } else {
       World& w = *session->world;
-      w.set_trace(trace);
-      ScriptPlayer player(w, {}, o.fps);
-      Bot bot(w, o);
-      const double dt = 1.0 / o.fps;
-      double level_started = 0;
-      double level_game_started = 0;
-      long level_frame_started = 0;
-      int level_seen = bot.level();
-      int lines_played = 0;
-      for (long frame = 0;; ++frame) {
-        if (frame > 0) w.begin_frame(dt);
-        if (player.idle() && !bot.done()) {
-          std::string text = bot.next();
-          std::string err;
-          if (text.empty()) text = "frames 6";
-          if (auto line = make_line(text, err)) {
-            line->number = ++lines_played;
-            player.push(*line);
-          }
-        }
-        player.frame_start();
-        if (player.failed()) {
-          fmt::print(stderr, "autoplay is stuck at level {}: {} ({})\n", bot.level(), player.error(), bot.where());
-          status = 1;
-          break;
-        }
-        w.run_frame();
-        if (bot.stuck()) {
-          fmt::print(stderr, "autoplay is stuck: {}\n", bot.where());
-          status = 1;
-          break;
-        }
-        if (bot.level() != level_seen || (o.career && bot.done())) {
-          // The career says how each level went: game seconds and frames since the last.
-          if (o.career)
-            fmt::print("level {}: {:.1f} game seconds, {} frames\n", level_seen, w.clock().time() - level_game_started,
-                       w.clock().frame() - level_frame_started);
-          level_game_started = w.clock().time();
-          level_frame_started = w.clock().frame();
-          level_seen = bot.level();
-          level_started = w.clock().real_time();
-        }
-        if (bot.done()) break;
-        if (w.quit_requested() || w.clock().real_time() - level_started > o.level_bound_seconds + 60) {
-          fmt::print(stderr, "autoplay is stuck at level {}: {} after {:.0f} seconds\n", bot.level(), bot.where(),
-                     w.clock().real_time() - level_started);
-          status = 1;
-          break;
-        }
+      BotSource bot(w, o);  // with its own script player
+      FrameDriver driver(w, {std::nullopt, true});
+      driver.add(bot);
+      driver.watch(&trace_out);
+      const FrameDriver::Outcome out = driver.run(1.0 / o.fps);
+      if (out == FrameDriver::Outcome::Failed) {
+        fmt::print(stderr, "{}\n", bot.error());
+        status = 1;
+      } else if (out == FrameDriver::Outcome::Interrupted) {
+        fmt::print(stderr, "autoplay: stopped by a signal at frame {}\n", w.clock().frame());
+        status = 1;
       }
       session->prefs->persist_before_exit();
-      if (status == 0 && o.course >= 0) {
+      if (status == 0 && bot.done() && o.course >= 0) {
         fmt::print("completed course {} with vehicle {} in {:.1f} game seconds ({} frames): Coins {} Secore {}\n",
                    o.course, o.car, w.clock().time(), w.clock().frame(), session->prefs->get_int("Coins"),
                    session->prefs->get_int("Secore"));
-      } else if (status == 0) {
+      } else if (status == 0 && bot.done()) {
         fmt::print("completed {} in {:.1f} game seconds ({} frames): Coins {} Unlock {}\n",
                    o.career ? std::string("the career") : fmt::format("level {}", o.level), w.clock().time(),
                    w.clock().frame(), session->prefs->get_int("Coins"), session->prefs->get_int("Unlock"));
       }
     }
   }
-  if (temp) std::filesystem::remove_all(data);
+  if (!trace_out.close()) status = 2;
   return status;
 }
 

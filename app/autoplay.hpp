@@ -17,6 +17,7 @@ struct AutoplayOptions {
   int course = -1;                // free drive: this course with vehicle `car`
   int car = -1;
   int fps = 60;
+  std::string chain = "first";       // --chain: the task chain the gameplay scene's zones are tagged for
   double level_bound_seconds = 900;  // game seconds one level may take before the player gives up
 };
 

@@ -1,11 +1,17 @@
+// [SECTION] words, numbers and arguments
+// [SECTION] the verbs: argument checks and handlers, then the table
+// [SECTION] parsing a script
+// [SECTION] targets
+// [SECTION] the player
 #include "app/harness.hpp"
 
 #include <fmt/format.h>
 
 #include <cctype>
+#include <cfloat>
 #include <charconv>
+#include <climits>
 #include <cmath>
-#include <sstream>
 
 #include "engine/physics/components.hpp"
 #include "engine/physics/physics_scene.hpp"
@@ -19,6 +25,10 @@ using namespace eng;
 
 namespace {
 
+// ---------------------------------------------------------------------------
+// [SECTION] words, numbers and arguments
+// ---------------------------------------------------------------------------
+
 // Function-local, so that a mover registered from another file's static
 // initialiser finds them made, whatever the order files are initialised in.
 RigMover& walk_mover() {
@@ -29,6 +39,8 @@ RigMover& drive_mover() {
   static RigMover m;
   return m;
 }
+
+constexpr double kMoveSeconds = 120.0;  // game seconds a walk or drive may take
 
 std::string trim(std::string_view s) {
   size_t a = 0, b = s.size();
@@ -68,7 +80,7 @@ bool split_words(const std::string& s, std::vector<std::string>& out, std::strin
 }
 
 // Strips a '#' comment that is not inside a string.
-std::string strip_comment(const std::string& line) {
+std::string_view strip_comment(std::string_view line) {
   bool quoted = false;
   for (size_t i = 0; i < line.size(); ++i) {
     if (line[i] == '\\' && quoted) {
@@ -82,27 +94,23 @@ std::string strip_comment(const std::string& line) {
   return line;
 }
 
-bool parse_double(const std::string& s, double& v) {
+bool parse_double(std::string_view s, double& v) {
   const char* b = s.data();
   const char* e = b + s.size();
   auto r = std::from_chars(b, e, v);
   return r.ec == std::errc() && r.ptr == e && std::isfinite(v);
 }
 
-bool parse_long(const std::string& s, long long& v) {
+// A whole number written in full; ERANGE (too big for 64 bits) is told apart.
+std::errc parse_long(std::string_view s, long long& v) {
   const char* b = s.data();
   const char* e = b + s.size();
   auto r = std::from_chars(b, e, v);
-  return r.ec == std::errc() && r.ptr == e;
+  if (r.ec == std::errc() && r.ptr != e) return std::errc::invalid_argument;
+  return r.ec;
 }
 
-struct Verb {
-  const char* name;
-  int min_args, max_args;
-};
-constexpr Verb kVerbs[] = {{"wait", 1, 1},   {"frames", 1, 1},    {"click", 1, 1},     {"down", 1, 1},  {"up", 1, 1},
-                           {"enter", 1, 1},  {"exit", 1, 1},      {"walk", 1, 1},      {"drive", 1, 1}, {"call", 1, 2},
-                           {"slider", 2, 2}, {"app-pause", 0, 0}, {"app-resume", 0, 0}};
+constexpr std::string_view kIntRange = "-2147483648 to 2147483647";
 
 Collider* collider_of(GameObject& o) {
   if (auto* c = o.get_component<Collider>()) return c;
@@ -118,11 +126,289 @@ float reach_of(GameObject& o) {
   return c->shape.radius;
 }
 
+// Why an object is not active in the hierarchy: itself, or the topmost inactive
+// object above it (the one to switch on).
+std::string hidden(const std::string& target, const GameObject& o) {
+  const GameObject* top = nullptr;
+  for (const GameObject* p = &o; p; p = p->parent())
+    if (!p->active_self()) top = p;
+  if (!top || top == &o) return fmt::format("{} ({}) is inactive", target, o.path());
+  return fmt::format("{} ({}) is hidden: {} is inactive", target, o.path(), top->path());
+}
+
+// ---------------------------------------------------------------------------
+// [SECTION] the verbs: argument checks and handlers, then the table
+// ---------------------------------------------------------------------------
+
+// `wait S`: S seconds at `fps`, rounded to the nearest whole frame. Any count a run
+// can hold is accepted (a run that long is cut by --seconds, if at all).
+bool wait_frames(const std::string& arg, int fps, std::int64_t& frames, std::string& err) {
+  double s = 0;
+  if (!parse_double(arg, s) || s < 0) {
+    err = fmt::format("wait {}: expected a number of seconds, 0 or more", arg);
+    return false;
+  }
+  const double n = std::round(s * fps);
+  // 2^63, the first count an int64 cannot hold; every double below it converts.
+  if (!(n < 9223372036854775808.0)) {
+    err = fmt::format("wait {}: {} seconds at {} frames a second are more frames than a run can count (at most {})",
+                      arg, arg, fps, INT64_MAX);
+    return false;
+  }
+  frames = static_cast<std::int64_t>(n);
+  return true;
+}
+
+bool frames_count(const std::string& arg, std::int64_t& frames, std::string& err) {
+  long long k = 0;
+  if (parse_long(arg, k) != std::errc() || k < 0) {
+    err = fmt::format("frames {}: expected a whole number of frames from 0 to {}", arg, INT64_MAX);
+    return false;
+  }
+  frames = k;
+  return true;
+}
+
+bool check_wait(const std::vector<std::string>& a, int fps, std::string& err) {
+  std::int64_t n;
+  return wait_frames(a[0], fps, n, err);
+}
+bool check_frames(const std::vector<std::string>& a, int, std::string& err) {
+  std::int64_t n;
+  return frames_count(a[0], n, err);
+}
+bool check_call(const std::vector<std::string>& a, int, std::string& err) {
+  const size_t dot = a[0].find('.');
+  if (dot == std::string::npos || dot == 0 || dot + 1 == a[0].size()) {
+    err = fmt::format("call needs SCRIPT.OP, not {}", a[0]);
+    return false;
+  }
+  if (a.size() == 2) {
+    std::string why;
+    if (!parse_arg(a[1], &why)) {
+      err = fmt::format("call {}: bad argument {}: {}", a[0], a[1], why);
+      return false;
+    }
+  }
+  return true;
+}
+bool check_slider(const std::vector<std::string>& a, int, std::string& err) {
+  double d = 0;
+  if (!parse_double(a[1], d) || std::fabs(d) > FLT_MAX) {
+    err = fmt::format("slider {} {}: expected a number for the slider's value", a[0], a[1]);
+    return false;
+  }
+  return true;
+}
+
+bool run_wait(ScriptPlayer& p, const ScriptLine& l, std::string& err) {
+  std::int64_t n = 0;
+  if (!wait_frames(l.args[0], p.fps(), n, err)) return false;
+  p.take_frames(n);
+  return true;
+}
+
+bool run_frames(ScriptPlayer& p, const ScriptLine& l, std::string& err) {
+  std::int64_t n = 0;
+  if (!frames_count(l.args[0], n, err)) return false;
+  p.take_frames(n);
+  return true;
+}
+
+bool run_app_pause(ScriptPlayer& p, const ScriptLine&, std::string&) {
+  p.world().app_pause(true);
+  return true;
+}
+bool run_app_resume(ScriptPlayer& p, const ScriptLine&, std::string&) {
+  p.world().app_pause(false);
+  return true;
+}
+
+bool run_call(ScriptPlayer& p, const ScriptLine& l, std::string& err) {
+  if (!check_call(l.args, p.fps(), err)) return false;
+  const std::string& target = l.args[0];
+  const size_t dot = target.find('.');
+  const std::string script = target.substr(0, dot), name = target.substr(dot + 1);
+  Behaviour* b = p.world().find_script(script);
+  if (!b) {
+    err = fmt::format("no live {} script", script);
+    return false;
+  }
+  const OpInfo* op = b->script_class()->find_op(name);
+  if (!op) {
+    err = fmt::format("{} has no operation {}", script, name);
+    return false;
+  }
+  OpArg arg;
+  if (l.args.size() == 2) arg = *parse_arg(l.args[1]);
+  if (op->arg == ArgKind::Float && arg.kind == ArgKind::Int) arg.kind = ArgKind::Float;
+  if (op->arg != arg.kind) {
+    err = fmt::format("{} takes {}, not {}", target, arg_kind_name(op->arg), arg_kind_name(arg.kind));
+    return false;
+  }
+  p.world().call_op(*b, *op, arg);
+  return true;
+}
+
+// The buttons an "@Script.Op" or "@Script.Op(ARG)" target names (empty when it is malformed).
+std::vector<Button*> bound_buttons(const std::string& target, World& w, bool include_inactive) {
+  std::string body = target.substr(1);
+  std::optional<OpArg> arg;
+  if (size_t paren = body.find('('); paren != std::string::npos) {
+    if (body.back() != ')') return {};
+    arg = parse_arg(body.substr(paren + 1, body.size() - paren - 2));
+    if (!arg) return {};
+    body = body.substr(0, paren);
+  }
+  const size_t dot = body.find('.');
+  if (dot == std::string::npos) return {};
+  return find_bound_button(w, body.substr(0, dot), body.substr(dot + 1), arg, include_inactive);
+}
+
+// click and down need a button a player could touch: active and interactable.
+Button* touchable_button(const ScriptLine& l, GameObject& o, std::string& err) {
+  if (!o.active_in_hierarchy()) {
+    err = hidden(l.args[0], o);
+    return nullptr;
+  }
+  auto* button = o.get_component<Button>();
+  if (!button) {
+    err = fmt::format("{} ({}) has no button", l.args[0], o.path());
+    return nullptr;
+  }
+  if (!button->interactable) {
+    err = fmt::format("{} ({}) does not take input: its button is not interactable", l.args[0], o.path());
+    return nullptr;
+  }
+  return button;
+}
+
+bool run_click(ScriptPlayer& p, const ScriptLine& l, std::string& err) {
+  GameObject* o = resolve_target(p.world(), l.args[0], err);
+  if (!o) return false;
+  Button* button = touchable_button(l, *o, err);
+  if (!button) return false;
+  if (p.click_router()) return p.click_router()(*o, err);
+  button->press();
+  button->release();
+  button->click();
+  return true;
+}
+
+bool run_down(ScriptPlayer& p, const ScriptLine& l, std::string& err) {
+  GameObject* o = resolve_target(p.world(), l.args[0], err);
+  if (!o) return false;
+  Button* button = touchable_button(l, *o, err);
+  if (!button) return false;
+  p.hold(l.args[0], o->id());
+  button->press();
+  return true;
+}
+
+// A finger lifted: it never fails on a target that exists. A button hidden or made
+// unusable while held gets no release, as in the window (Button::release ignores it).
+bool run_up(ScriptPlayer& p, const ScriptLine& l, std::string& err) {
+  GameObject* o = p.world().get(p.let_go(l.args[0]));
+  if (!o) o = resolve_target(p.world(), l.args[0], err);
+  // "@Script.Op" names active buttons only; bound to hidden ones, it still names
+  // something that exists, and a hidden button takes no release.
+  if (!o && l.args[0].starts_with('@') && !bound_buttons(l.args[0], p.world(), true).empty()) return true;
+  if (!o) return false;
+  if (auto* button = o->get_component<Button>()) button->release();
+  return true;
+}
+
+bool run_slider(ScriptPlayer& p, const ScriptLine& l, std::string& err) {
+  if (!check_slider(l.args, p.fps(), err)) return false;
+  GameObject* o = resolve_target(p.world(), l.args[0], err);
+  if (!o) return false;
+  if (!o->active_in_hierarchy()) {
+    err = hidden(l.args[0], *o);
+    return false;
+  }
+  auto* s = o->get_component<Slider>();
+  if (!s) {
+    err = fmt::format("{} ({}) has no slider", l.args[0], o->path());
+    return false;
+  }
+  if (!s->interactable) {
+    err = fmt::format("{} ({}) does not take input: its slider is not interactable", l.args[0], o->path());
+    return false;
+  }
+  double v = 0;
+  parse_double(l.args[1], v);
+  s->set_value_from_player(static_cast<float>(v));
+  return true;
+}
+
+bool run_touch(ScriptPlayer& p, const ScriptLine& l, std::string& err, bool enter) {
+  GameObject* zone = resolve_target(p.world(), l.args[0], err);
+  if (!zone) return false;
+  // A player cannot touch a trigger that does not exist; leaving one that was hidden
+  // under the rig is another matter.
+  if (enter && !zone->active_in_hierarchy()) {
+    err = hidden(l.args[0], *zone) + ": there is no trigger to enter";
+    return false;
+  }
+  GameObject* rig = player_rig(p.world());
+  if (!rig) {
+    err = "there is no player rig (no active object tagged \"Player\")";
+    return false;
+  }
+  Collider* rc = collider_of(*rig);
+  Collider* zc = collider_of(*zone);
+  if (!rc || !zc) {
+    err = fmt::format("{} has no collider", rc ? zone->path() : rig->path());
+    return false;
+  }
+  p.world().deliver_trigger(*rc, *zc, enter);
+  return true;
+}
+bool run_enter(ScriptPlayer& p, const ScriptLine& l, std::string& err) { return run_touch(p, l, err, true); }
+bool run_exit(ScriptPlayer& p, const ScriptLine& l, std::string& err) { return run_touch(p, l, err, false); }
+
+bool run_move(ScriptPlayer& p, const ScriptLine& l, std::string& err, bool driving) {
+  GameObject* zone = resolve_target(p.world(), l.args[0], err);
+  if (!zone) return false;
+  if (!zone->active_in_hierarchy()) {
+    err = hidden(l.args[0], *zone) + ": there is no trigger to reach";
+    return false;
+  }
+  return p.start_move(driving, *zone, l.number, err);
+}
+bool run_walk(ScriptPlayer& p, const ScriptLine& l, std::string& err) { return run_move(p, l, err, false); }
+bool run_drive(ScriptPlayer& p, const ScriptLine& l, std::string& err) { return run_move(p, l, err, true); }
+
+// The verbs, in the order HARNESS.md lists them.
+constexpr Verb kVerbs[] = {
+    {"wait", 1, 1, check_wait, run_wait},
+    {"frames", 1, 1, check_frames, run_frames},
+    {"click", 1, 1, nullptr, run_click},
+    {"down", 1, 1, nullptr, run_down},
+    {"up", 1, 1, nullptr, run_up},
+    {"enter", 1, 1, nullptr, run_enter},
+    {"exit", 1, 1, nullptr, run_exit},
+    {"walk", 1, 1, nullptr, run_walk},
+    {"drive", 1, 1, nullptr, run_drive},
+    {"call", 1, 2, check_call, run_call},
+    {"slider", 2, 2, check_slider, run_slider},
+    {"app-pause", 0, 0, nullptr, run_app_pause},
+    {"app-resume", 0, 0, nullptr, run_app_resume},
+};
+
 }  // namespace
+
+std::span<const Verb> verbs() { return kVerbs; }
+
+const Verb* find_verb(std::string_view name) {
+  for (const Verb& v : kVerbs)
+    if (v.name == name) return &v;
+  return nullptr;
+}
 
 void set_rig_mover(bool driving, RigMover m) { (driving ? drive_mover() : walk_mover()) = std::move(m); }
 
-std::optional<OpArg> parse_arg(const std::string& s) {
+std::optional<OpArg> parse_arg(const std::string& s, std::string* why) {
   OpArg a;
   if (s.size() >= 2 && s.front() == '"' && s.back() == '"') {
     a.kind = ArgKind::String;
@@ -132,24 +418,39 @@ std::optional<OpArg> parse_arg(const std::string& s) {
     }
     return a;
   }
-  if (s.find_first_of(".eE") == std::string::npos && parse_long(s, a.i)) {
-    a.kind = ArgKind::Int;
-    a.f = static_cast<double>(a.i);
-    return a;
+  if (s.find_first_of(".eE") == std::string::npos) {
+    const std::errc ec = parse_long(s, a.i);
+    // Operations take 32-bit integers: a bigger one is an error, never cut down.
+    if (ec == std::errc::result_out_of_range || (ec == std::errc() && (a.i < INT_MIN || a.i > INT_MAX))) {
+      if (why) *why = fmt::format("{} is outside the 32-bit integer range ({})", s, kIntRange);
+      return std::nullopt;
+    }
+    if (ec == std::errc()) {
+      a.kind = ArgKind::Int;
+      a.f = static_cast<double>(a.i);
+      return a;
+    }
   }
   if (parse_double(s, a.f)) {
     a.kind = ArgKind::Float;
     return a;
   }
+  if (why) *why = "expected an integer, a decimal number or a double-quoted string";
   return std::nullopt;
 }
 
-std::vector<ScriptLine> parse_script(const std::string& text, std::vector<std::string>& errors) {
+// ---------------------------------------------------------------------------
+// [SECTION] parsing a script
+// ---------------------------------------------------------------------------
+
+std::vector<ScriptLine> parse_script(std::string_view text, std::vector<std::string>& errors, int fps) {
   std::vector<ScriptLine> lines;
-  std::istringstream in(text);
-  std::string raw;
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);  // editors' byte-order mark
   int n = 0;
-  while (std::getline(in, raw)) {
+  while (!text.empty()) {
+    const size_t nl = text.find('\n');
+    const std::string_view raw = text.substr(0, nl);
+    text.remove_prefix(nl == std::string_view::npos ? text.size() : nl + 1);
     ++n;
     std::string t = trim(strip_comment(raw));
     if (t.empty()) continue;
@@ -164,14 +465,12 @@ std::vector<ScriptLine> parse_script(const std::string& text, std::vector<std::s
     }
     l.cmd = words[0];
     l.args.assign(words.begin() + 1, words.end());
-    const Verb* verb = nullptr;
-    for (const auto& v : kVerbs)
-      if (l.cmd == v.name) verb = &v;
+    const Verb* verb = find_verb(l.cmd);
     if (!verb) {
       errors.push_back(fmt::format("line {}: unknown command \"{}\"", n, l.cmd));
       continue;
     }
-    int argc = static_cast<int>(l.args.size());
+    const int argc = static_cast<int>(l.args.size());
     if (argc < verb->min_args || argc > verb->max_args) {
       errors.push_back(fmt::format("line {}: {} takes {} argument{}", n, l.cmd,
                                    verb->min_args == verb->max_args
@@ -180,22 +479,19 @@ std::vector<ScriptLine> parse_script(const std::string& text, std::vector<std::s
                                    verb->max_args == 1 ? "" : "s"));
       continue;
     }
-    double d;
-    long long k;
-    if ((l.cmd == "wait" && (!parse_double(l.args[0], d) || d < 0)) ||
-        (l.cmd == "frames" && (!parse_long(l.args[0], k) || k < 0)) ||
-        (l.cmd == "slider" && !parse_double(l.args[1], d))) {
-      errors.push_back(fmt::format("line {}: bad number \"{}\"", n, l.args.back()));
-      continue;
-    }
-    if (l.cmd == "call" && l.args.size() == 2 && !parse_arg(l.args[1])) {
-      errors.push_back(fmt::format("line {}: bad argument {} (an integer, a decimal number or a double-quoted string)",
-                                   n, l.args[1]));
+    if (verb->check && !verb->check(l.args, fps, err)) {
+      errors.push_back(fmt::format("line {}: {}", n, err));
       continue;
     }
     lines.push_back(std::move(l));
   }
   return lines;
+}
+
+ParsedScript parse(std::string_view text, int fps) {
+  ParsedScript out;
+  out.lines = parse_script(text, out.errors, fps);
+  return out;
 }
 
 std::optional<ScriptLine> make_line(const std::string& text, std::string& error) {
@@ -207,6 +503,10 @@ std::optional<ScriptLine> make_line(const std::string& text, std::string& error)
   }
   return lines[0];
 }
+
+// ---------------------------------------------------------------------------
+// [SECTION] targets
+// ---------------------------------------------------------------------------
 
 GameObject* player_rig(World& w) {
   // The walking character is the active object tagged "Player"; while the game
@@ -244,9 +544,10 @@ GameObject* resolve_target(World& w, const std::string& target, std::string& err
         err = fmt::format("bad target {}", target);
         return nullptr;
       }
-      arg = parse_arg(body.substr(paren + 1, body.size() - paren - 2));
+      std::string why;
+      arg = parse_arg(body.substr(paren + 1, body.size() - paren - 2), &why);
       if (!arg) {
-        err = fmt::format("bad argument in {}", target);
+        err = fmt::format("bad argument in {}: {}", target, why);
         return nullptr;
       }
       body = body.substr(0, paren);
@@ -276,7 +577,8 @@ GameObject* resolve_target(World& w, const std::string& target, std::string& err
   std::string field = target.substr(dot + 1);
   long long index = -1;
   if (size_t br = field.find('['); br != std::string::npos) {
-    if (field.back() != ']' || !parse_long(field.substr(br + 1, field.size() - br - 2), index) || index < 0) {
+    if (field.back() != ']' || parse_long(field.substr(br + 1, field.size() - br - 2), index) != std::errc() ||
+        index < 0) {
       err = fmt::format("bad index in {}", target);
       return nullptr;
     }
@@ -308,8 +610,36 @@ GameObject* resolve_target(World& w, const std::string& target, std::string& err
   return o;
 }
 
+// ---------------------------------------------------------------------------
+// [SECTION] the player
+// ---------------------------------------------------------------------------
+
 ScriptPlayer::ScriptPlayer(World& w, std::vector<ScriptLine> lines, int fps)
     : world_(w), lines_(std::move(lines)), fps_(fps) {}
+
+void ScriptPlayer::take_frames(std::int64_t n) {
+  busy_frames_ = n;
+  no_frame_ = n == 0;
+}
+
+void ScriptPlayer::hold(const std::string& target, ObjectId button) {
+  for (auto& h : held_)
+    if (h.first == target) {
+      h.second = button;
+      return;
+    }
+  held_.emplace_back(target, button);
+}
+
+ObjectId ScriptPlayer::let_go(const std::string& target) {
+  for (auto it = held_.begin(); it != held_.end(); ++it)
+    if (it->first == target) {
+      const ObjectId id = it->second;
+      held_.erase(it);
+      return id;
+    }
+  return {};
+}
 
 void ScriptPlayer::frame_start() {
   if (failed_) return;
@@ -325,133 +655,47 @@ void ScriptPlayer::frame_start() {
     --busy_frames_;
     if (busy_frames_ > 0) return;
   }
-  if (next_ >= lines_.size()) return;
-  const ScriptLine& line = lines_[next_++];
-  if (TraceWriter* t = world_.trace()) t->begin("input").integer("line", line.number).str("cmd", line.text).end();
-  std::string err;
-  if (!run(line, err)) {
+  // A line takes this frame, unless it asks for no frames: then the next runs now.
+  while (next_ < lines_.size()) {
+    const ScriptLine& line = lines_[next_++];
+    if (TraceWriter* t = world_.trace()) t->begin("input").integer("line", line.number).str("cmd", line.text).end();
+    std::string err;
+    no_frame_ = false;
+    const Verb* verb = find_verb(line.cmd);
+    if (!verb) {
+      err = fmt::format("unknown command {}", line.cmd);
+    } else if (verb->run(*this, line, err)) {
+      if (no_frame_) continue;
+      return;
+    }
     failed_ = true;
     error_ = fmt::format("line {}: {}", line.number, err);
+    return;
   }
 }
 
-bool ScriptPlayer::run(const ScriptLine& l, std::string& err) {
-  const std::string& c = l.cmd;
-  if (c == "wait" || c == "frames") {
-    long n;
-    if (c == "wait") {
-      double s = 0;
-      parse_double(l.args[0], s);
-      n = std::lround(s * fps_);
-    } else {
-      long long k = 0;
-      parse_long(l.args[0], k);
-      n = static_cast<long>(k);
-    }
-    // This frame is the first of them; a count of 0 still takes this frame.
-    busy_frames_ = n;
-    return true;
+bool ScriptPlayer::start_move(bool driving, GameObject& zone, int line, std::string& err) {
+  RigMover& m = driving ? drive_mover() : walk_mover();
+  const char* verb = driving ? "drive" : "walk";
+  if (!m.steer) {
+    err = fmt::format("{} is not available: nothing can move the {} yet", verb, driving ? "car" : "character");
+    return false;
   }
-  if (c == "app-pause" || c == "app-resume") {
-    world_.app_pause(c == "app-pause");
-    return true;
+  if (!player_rig(world_)) {
+    err =
+        fmt::format("cannot {} to {}: there is no player rig (no active object tagged \"Player\")", verb, zone.path());
+    return false;
   }
-  if (c == "call") {
-    std::string target = l.args[0];
-    size_t dot = target.find('.');
-    if (dot == std::string::npos) {
-      err = fmt::format("call needs SCRIPT.OP, not {}", target);
-      return false;
-    }
-    Behaviour* b = world_.find_script(target.substr(0, dot));
-    if (!b) {
-      err = fmt::format("no live {} script", target.substr(0, dot));
-      return false;
-    }
-    const OpInfo* op = b->script_class()->find_op(target.substr(dot + 1));
-    if (!op) {
-      err = fmt::format("{} has no operation {}", target.substr(0, dot), target.substr(dot + 1));
-      return false;
-    }
-    OpArg arg;
-    if (l.args.size() == 2) arg = *parse_arg(l.args[1]);
-    if (op->arg == ArgKind::Float && arg.kind == ArgKind::Int) arg.kind = ArgKind::Float;
-    if (op->arg != arg.kind) {
-      err = fmt::format("{} takes {}, not {}", target, arg_kind_name(op->arg), arg_kind_name(arg.kind));
-      return false;
-    }
-    world_.call_op(*b, *op, arg);
-    return true;
-  }
-  GameObject* target = resolve_target(world_, l.args[0], err);
-  if (!target) return false;
-  if (c == "click" || c == "down" || c == "up") {
-    if (!target->active_in_hierarchy()) {
-      err = fmt::format("{} ({}) is not active", l.args[0], target->path());
-      return false;
-    }
-    if (c == "click" && click_router_) return click_router_(*target, err);
-    auto* button = target->get_component<Button>();
-    if (!button) {
-      err = fmt::format("{} ({}) has no button", l.args[0], target->path());
-      return false;
-    }
-    if (c == "click") {
-      button->press();
-      button->release();
-      button->click();
-    } else if (c == "down") {
-      button->press();
-    } else {
-      button->release();
-    }
-    return true;
-  }
-  if (c == "slider") {
-    auto* s = target->get_component<Slider>();
-    if (!s) {
-      err = fmt::format("{} ({}) has no slider", l.args[0], target->path());
-      return false;
-    }
-    double v = 0;
-    parse_double(l.args[1], v);
-    s->set_value_from_player(static_cast<float>(v));
-    return true;
-  }
-  if (c == "enter" || c == "exit") {
-    GameObject* rig = player_rig(world_);
-    if (!rig) {
-      err = "there is no player rig (no active object tagged \"Player\")";
-      return false;
-    }
-    Collider* rc = collider_of(*rig);
-    Collider* zc = collider_of(*target);
-    if (!rc || !zc) {
-      err = fmt::format("{} has no collider", rc ? target->path() : rig->path());
-      return false;
-    }
-    world_.deliver_trigger(*rc, *zc, c == "enter");
-    return true;
-  }
-  if (c == "walk" || c == "drive") {
-    RigMover& m = c == "walk" ? walk_mover() : drive_mover();
-    if (!m.steer) {
-      err = fmt::format("{} is not available: nothing can move the {} yet", c, c == "walk" ? "character" : "car");
-      return false;
-    }
-    if (m.ready && !m.ready(world_, err)) return false;
-    walking_ = true;
-    walk_driving_ = c == "drive";
-    walk_zone_ = target->id();
-    walk_zone_centre_ = target->transform().position();
-    walk_zone_reach_ = reach_of(*target);
-    last_rig_ = {};
-    walk_deadline_ = world_.clock().time() + 120.0;
-    walk_line_ = l.number;
-    return walk_step(err);
-  }
-  err = fmt::format("unknown command {}", c);
-  return false;
+  if (m.ready && !m.ready(world_, err)) return false;
+  walking_ = true;
+  walk_driving_ = driving;
+  walk_zone_ = zone.id();
+  walk_zone_centre_ = zone.transform().position();
+  walk_zone_reach_ = reach_of(zone);
+  last_rig_ = {};
+  walk_deadline_ = world_.clock().time() + kMoveSeconds;
+  walk_line_ = line;
+  return walk_step(err);
 }
 
 // One frame of walking or driving: steer toward the zone until the rig touches it.
@@ -496,7 +740,7 @@ bool ScriptPlayer::walk_step(std::string& err) {
   }
   if (world_.clock().time() > walk_deadline_) {
     done();
-    err = fmt::format("did not reach {} within 120 seconds of game time", zone->path());
+    err = fmt::format("did not reach {} within {:.0f} seconds of game time", zone->path(), kMoveSeconds);
     return false;
   }
   last_rig_ = rig->id();

@@ -1,12 +1,20 @@
 #pragma once
 // The input script of the headless runner (and of `play --script`): one command a
-// line, run at the start of a frame by whichever loop drives the world. The player
-// is polled once at the start of every frame; commands that take frames (wait,
-// frames, walk, drive) keep it busy for those frames.
+// line, run at the start of a frame by the frame driver. The player is polled once at
+// the start of every frame; commands that take frames (wait, frames, walk, drive) keep
+// it busy for those frames, the others take the frame they run in, and a `wait` or
+// `frames` of no frames lets the next line run at once, in the same frame.
+//
+// The verbs are one table (kVerbs in harness.cpp): a row gives a verb's name, its
+// number of arguments, the check of its arguments when the script is read and the
+// handler that runs it. Adding or replacing a verb is a row and a handler.
+#include <cstdint>
 #include <functional>
 #include <glm/vec3.hpp>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/content/registry.hpp"
@@ -21,9 +29,16 @@ struct ScriptLine {
   std::vector<std::string> args;
 };
 
-// Parses the script; a malformed line (unknown verb, missing or bad argument) is an
-// error naming its line.
-std::vector<ScriptLine> parse_script(const std::string& text, std::vector<std::string>& errors);
+// Parses the script (a pure function of its text, so a fuzzer can call it); a
+// malformed line (unknown verb, missing, bad or out-of-range argument) is an error
+// naming its line. `fps` is the frame rate `wait` is counted in. A UTF-8 byte-order
+// mark at the start is skipped.
+std::vector<ScriptLine> parse_script(std::string_view text, std::vector<std::string>& errors, int fps = 60);
+struct ParsedScript {
+  std::vector<ScriptLine> lines;
+  std::vector<std::string> errors;  // "line N: reason"; empty when the script is good
+};
+ParsedScript parse(std::string_view text, int fps = 60);
 
 // The moving parts of `walk` and `drive`: the game provides them once its rig exists.
 struct RigMover {
@@ -41,31 +56,61 @@ void set_rig_mover(bool driving, RigMover m);
 // front end routes it through the UI's hit-testing at the button's rectangle.
 using ClickRouter = std::function<bool(eng::GameObject& button, std::string& error)>;
 
+class ScriptPlayer;
+
+// One verb of the input script.
+struct Verb {
+  std::string_view name;
+  int min_args, max_args;
+  // Checks the arguments when the script is read; null: any words will do.
+  bool (*check)(const std::vector<std::string>& args, int fps, std::string& error);
+  // Runs the line at the start of a frame; false with the reason in `error`.
+  bool (*run)(ScriptPlayer& player, const ScriptLine& line, std::string& error);
+};
+std::span<const Verb> verbs();
+const Verb* find_verb(std::string_view name);
+
 class ScriptPlayer {
  public:
   ScriptPlayer(eng::World& w, std::vector<ScriptLine> lines, int fps);
   // Call at the start of every frame, after the clock has advanced.
   void frame_start();
-  bool finished() const { return failed_ || (next_ >= lines_.size() && busy_frames_ == 0 && !walking_); }
+  bool finished() const { return failed_ || idle_now(); }
   bool failed() const { return failed_; }
   const std::string& error() const { return error_; }  // "line N: reason"
   void set_click_router(ClickRouter r) { click_router_ = std::move(r); }
   // Adds a line at the end (the built-in player decides its lines as it goes).
   void push(ScriptLine line) { lines_.push_back(std::move(line)); }
   // True when every line so far has run and none keeps it busy.
-  bool idle() const { return !failed_ && next_ >= lines_.size() && busy_frames_ == 0 && !walking_; }
+  bool idle() const { return !failed_ && idle_now(); }
+
+  // --- for the verbs' handlers ---------------------------------------------------
+  eng::World& world() { return world_; }
+  int fps() const { return fps_; }
+  const ClickRouter& click_router() const { return click_router_; }
+  // The line takes this frame and n - 1 more; 0 lets the next line run at once.
+  void take_frames(std::int64_t n);
+  // Starts moving the rig toward `zone` with `mover`, one frame at a time, until it
+  // touches the zone's trigger or 120 seconds of game time have passed.
+  bool start_move(bool driving, eng::GameObject& zone, int line, std::string& error);
+  // What `down TARGET` pressed, so that `up TARGET` finds it even when an `@` target
+  // no longer names an active button.
+  void hold(const std::string& target, eng::ObjectId button);
+  eng::ObjectId let_go(const std::string& target);
 
  private:
-  bool run(const ScriptLine& line, std::string& err);
+  bool idle_now() const { return next_ >= lines_.size() && busy_frames_ == 0 && !walking_; }
   bool walk_step(std::string& err);
   eng::World& world_;
   std::vector<ScriptLine> lines_;
   size_t next_ = 0;
-  long busy_frames_ = 0;
+  std::int64_t busy_frames_ = 0;
+  bool no_frame_ = false;  // the line just run took no frame
   int fps_;
   bool failed_ = false;
   std::string error_;
   ClickRouter click_router_;
+  std::vector<std::pair<std::string, eng::ObjectId>> held_;
   // walk / drive in progress
   bool walking_ = false;
   bool walk_driving_ = false;
@@ -85,8 +130,9 @@ class ScriptPlayer {
 eng::GameObject* resolve_target(eng::World& w, const std::string& target, std::string& err);
 // One line from its text, checked as parse_script checks it.
 std::optional<ScriptLine> make_line(const std::string& text, std::string& error);
-// Parses an ARG: an integer, a decimal number or a double-quoted string.
-std::optional<eng::OpArg> parse_arg(const std::string& s);
+// Parses an ARG: an integer (32 bits), a decimal number or a double-quoted string.
+// Nullopt with the reason in `why` when given.
+std::optional<eng::OpArg> parse_arg(const std::string& s, std::string* why = nullptr);
 
 // The player rig: the car while the game drives, else the walking character.
 eng::GameObject* player_rig(eng::World& w);

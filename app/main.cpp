@@ -8,6 +8,7 @@
 #include "app/analytics_cmd.hpp"
 #include "app/autoplay.hpp"
 #include "app/common.hpp"
+#include "app/frame_driver.hpp"
 #include "app/prefs_cmd.hpp"
 #include "app/run.hpp"
 #include "engine/content/library.hpp"
@@ -34,6 +35,8 @@ int main(int argc, char** argv) {
   std::string config;
   run_cmd->add_option("--config", config, "Platform configuration file");
   run_cmd->add_option("--fps", run.fps, "Frames per second of the fixed step")->capture_default_str();
+  run_cmd->add_option("--chain", run.chain, "The task chain the gameplay scene's zones are tagged for: first or second")
+      ->capture_default_str();
 
   app::PrefsOptions prefs;
   auto* prefs_cmd = cli.add_subcommand("prefs", "Read and edit the saved progress");
@@ -65,6 +68,10 @@ int main(int argc, char** argv) {
   std::string auto_config;
   auto_cmd->add_option("--config", auto_config, "Platform configuration file");
   auto_cmd->add_option("--trace", autoplay.trace, "Write the trace here ('-' is standard output)");
+  auto_cmd
+      ->add_option("--chain", autoplay.chain,
+                   "The task chain the gameplay scene's zones are tagged for: first or second")
+      ->capture_default_str();
 
   // Listed for --help only; the line above has already handed `play` over.
   cli.add_subcommand("play", "The game in a window (expecting play --help lists its options)");
@@ -86,9 +93,11 @@ int main(int argc, char** argv) {
 
   if (run_cmd->parsed()) {
     run.content_dir = content_dir;
-    run.data_dir = data;
+    if (!data_dir.empty()) run.data_dir = data_dir;
     if (!config.empty()) run.config = config;
-    return app::run_command(run);
+    const int status = app::run_command(run);
+    app::reraise_stop_signal();
+    return status;
   }
   if (auto_cmd->parsed() && free_course >= 0) {
     autoplay.course = free_course;
@@ -98,7 +107,9 @@ int main(int argc, char** argv) {
     autoplay.content_dir = content_dir;
     if (!data_dir.empty()) autoplay.data_dir = data_dir;
     if (!auto_config.empty()) autoplay.config = auto_config;
-    return app::autoplay_command(autoplay);
+    const int status = app::autoplay_command(autoplay);
+    app::reraise_stop_signal();
+    return status;
   }
   if (prefs_cmd->parsed()) {
     prefs.data_dir = data;

@@ -44,7 +44,7 @@ int prefs_command(const PrefsOptions& o) {
     eng::World world;  // the setter shares the --set rule of `run`
     world.set_prefs(&store);
     std::string err;
-    if (!apply_set(o.key + "=" + o.value, err)) {
+    if (!set_pref(o.key, o.value, err, fmt::format("prefs set {} {}", o.key, o.value))) {
       fmt::print(stderr, "{}\n", err);
       return 2;
     }

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "app/common.hpp"
+#include "app/frame_driver.hpp"
 #include "app/harness.hpp"
 
 namespace app {
@@ -14,23 +15,30 @@ int run_command(const RunOptions& o) {
     fmt::print(stderr, "--fps must be between 1 and 1000\n");
     return 2;
   }
+  std::string err;
+  if (!check_seconds(o.seconds, err) || !check_chain(o.chain, err)) {
+    fmt::print(stderr, "{}\n", err);
+    return 2;
+  }
   const bool have_script = !o.script.empty();
+  const std::string script_name = o.script == "-" ? "<stdin>" : o.script;
   int read_status = 0;
-  std::optional<std::vector<ScriptLine>> lines = read_script(o.script, read_status);
+  std::optional<std::vector<ScriptLine>> lines = read_script(o.script, read_status, o.fps);
   if (!lines) return read_status;
+  DataDir data;
+  if (!data.open(o.data_dir, "run")) return 2;
   TraceOutput trace_out;
   if (!trace_out.open(o.trace)) return 2;
+  catch_stop_signals();
   int status = 0;
   {
-    eng::TraceWriter* trace = trace_out.writer();
-    auto session = open_session(o.content_dir, o.data_dir, o.config);
+    auto session = open_session(o.content_dir, data.path(), o.config, trace_out.writer());
     if (!session) {
       status = 2;
     } else {
       eng::World& w = *session->world;
-      w.set_trace(trace);
+      w.app().chain = o.chain;
       for (const auto& kv : o.sets) {
-        std::string err;
         if (!apply_set(kv, err)) {
           fmt::print(stderr, "{}\n", err);
           status = 2;
@@ -39,25 +47,24 @@ int run_command(const RunOptions& o) {
       if (status == 0 && !boot(*session, o.scene)) status = 2;
       if (status == 0) {
         ScriptPlayer player(w, std::move(*lines), o.fps);
-        const double dt = 1.0 / o.fps;
-        const double limit = o.seconds ? *o.seconds : (have_script ? -1 : 600.0);
-        for (long frame = 0;; ++frame) {
-          if (frame > 0) w.begin_frame(dt);
-          player.frame_start();
-          if (player.failed()) {
-            fmt::print(stderr, "{}: {}\n", o.script == "-" ? "<stdin>" : o.script, player.error());
-            status = 1;
-            break;
-          }
-          w.run_frame();
-          if (w.quit_requested()) break;
-          if (limit >= 0 && w.clock().real_time() + 1e-9 >= limit) break;
-          if (limit < 0 && player.finished()) break;
+        ScriptSource script(player);
+        // Without --seconds a script runs to its end, no script for 600 seconds.
+        FrameDriver driver(w, {o.seconds ? o.seconds : (have_script ? std::nullopt : std::optional<double>(600.0)),
+                               !o.seconds && have_script});
+        driver.add(script);
+        driver.watch(&trace_out);
+        const FrameDriver::Outcome out = driver.run(1.0 / o.fps);
+        if (out == FrameDriver::Outcome::Failed) {
+          fmt::print(stderr, "{}: {}\n", script_name, player.error());
+          status = 1;
+        } else if (out == FrameDriver::Outcome::Interrupted) {
+          fmt::print(stderr, "run: stopped by a signal at frame {}\n", w.clock().frame());
         }
         session->prefs->persist_before_exit();
       }
     }
   }
+  if (!trace_out.close()) status = 2;
   return status;
 }
 

@@ -8,7 +8,7 @@ namespace app {
 
 struct RunOptions {
   std::filesystem::path content_dir;
-  std::filesystem::path data_dir;
+  std::optional<std::filesystem::path> data_dir;  // a fresh temporary store when absent
   std::string scene;
   std::vector<std::string> sets;
   std::string script;
@@ -16,6 +16,7 @@ struct RunOptions {
   std::string trace;
   std::optional<std::filesystem::path> config;
   int fps = 60;
+  std::string chain = "first";
 };
 
 int run_command(const RunOptions& o);

@@ -35,6 +35,7 @@
 #include <thread>
 
 #include "app/common.hpp"
+#include "app/frame_driver.hpp"
 #include "app/harness.hpp"
 #include "app/window/car_controls.hpp"
 #include "app/window/controls.hpp"
@@ -152,6 +153,8 @@ CLI::App* add_play_command(CLI::App& cli, PlayOptions& o, std::string& content_d
   c->add_flag("--fullscreen", o.fullscreen, "Start fullscreen (F11 or Alt+Enter toggles)");
   c->add_option("--trace", o.trace, "Write the trace here ('-' is standard output)");
   c->add_flag("--frame-stats", o.frame_stats, "Print frame-time figures on exit");
+  c->add_option("--chain", o.chain, "The task chain the gameplay scene's zones are tagged for: first or second")
+      ->capture_default_str();
   c->add_flag("--quit-after-script", o.quit_after_script,
               "Quit once the input script has run to its end (and its screenshots are taken)");
   return c;
@@ -178,9 +181,12 @@ int play_command(const PlayOptions& o) {
     fmt::print(stderr, "--screenshot line:N and --quit-after-script need --script\n");
     return 2;
   }
-  if (o.seconds && !(*o.seconds >= 0)) {
-    fmt::print(stderr, "--seconds must not be negative\n");
-    return 2;
+  {
+    std::string err;
+    if (!check_seconds(o.seconds, err) || !check_chain(o.chain, err)) {
+      fmt::print(stderr, "{}\n", err);
+      return 2;
+    }
   }
 
   const bool have_script = !o.script.empty();
@@ -192,14 +198,14 @@ int play_command(const PlayOptions& o) {
   if (!trace_out.open(o.trace)) return 2;
   eng::TraceWriter* trace = trace_out.writer();
 
-  auto session = open_session(o.content_dir, o.data_dir, o.config);
+  auto session = open_session(o.content_dir, o.data_dir, o.config, trace);
   if (!session) return 2;
   eng::World& w = *session->world;
   // The window never waits for a service: answers come in the frame they are ready.
   w.module<eng::sdk::Services>().deterministic = false;
   // A person closes the ads; a scripted window run keeps the simulated viewer.
   if (!have_script) w.module<eng::sdk::Services>().config.ads.viewer.closes = false;
-  w.set_trace(trace);
+  w.app().chain = o.chain;
   for (const auto& kv : o.sets) {
     std::string err;
     if (!apply_set(kv, err)) {
@@ -332,19 +338,10 @@ int play_command(const PlayOptions& o) {
     SDL_GetWindowSize(win.win, &ww, &wh);
     ui.refresh(w, static_cast<float>(ww), static_cast<float>(wh));
   }
-  for (long frame = 0;; ++frame) {
-    const Clock::time_point start = Clock::now();
-    if (frame > 0) w.begin_frame(std::min(std::chrono::duration<double>(start - prev).count(), kMaxFrameSeconds));
-    prev = start;
-    if (player) {
-      player->frame_start();
-      if (player->failed()) {
-        fmt::print(stderr, "{}: {}\n", o.script == "-" ? "<stdin>" : o.script, player->error());
-        status = 1;
-        break;
-      }
-    }
-
+  // The window's events (quit, focus, fullscreen keys, mouse and fingers, keys, pad),
+  // then the walk and the car from the held keys, the sticks and the on-screen
+  // controls. Closing the window stops the run before the world's frame.
+  FunctionSource window_input([&](eng::World&) {
     {
       const window::WalkPad pad = window::walk_pad(w);
       // In the car the walking pad would steer nothing: it is not shown. The car
@@ -362,14 +359,12 @@ int play_command(const PlayOptions& o) {
       SDL_GetWindowSize(win.win, &ww, &wh);
       car_ui.refresh(car.canvas != nullptr, mode, static_cast<float>(ww), static_cast<float>(wh));
     }
-    bool quit = false;
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
       ImGui_ImplSDL2_ProcessEvent(&e);
       switch (e.type) {
         case SDL_QUIT:  // the close box, and SIGTERM / SIGINT, which SDL turns into this
-          quit = true;
-          break;
+          return InputSource::Verdict::Stop;
         case SDL_WINDOWEVENT:
           if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && !paused) {
             paused = true;
@@ -430,13 +425,32 @@ int play_command(const PlayOptions& o) {
           break;
       }
     }
-    if (quit) {
+    car_ui.update(w.clock().unscaled_delta_time());
+    controls.apply(w, ui.stick(), car_ui.input());
+    return InputSource::Verdict::Go;
+  });
+  // The script's line first, then the window's input; the time limit is the
+  // driver's, the end of the script (with its screenshots) is decided here.
+  FrameDriver driver(w, {o.seconds, false});
+  std::optional<ScriptSource> script;
+  if (player) driver.add(script.emplace(*player));
+  driver.add(window_input);
+  driver.watch(&trace_out);
+  for (;;) {
+    const Clock::time_point start = Clock::now();
+    const FrameDriver::Outcome out =
+        driver.step(std::min(std::chrono::duration<double>(start - prev).count(), kMaxFrameSeconds));
+    prev = start;
+    if (out == FrameDriver::Outcome::Failed) {
+      fmt::print(stderr, "{}: {}\n", o.script == "-" ? "<stdin>" : o.script, player->error());
+      status = 1;
+      break;
+    }
+    if (out == FrameDriver::Outcome::Stopped) {  // the window was closed
       w.quit();
       break;
     }
-    car_ui.update(w.clock().unscaled_delta_time());
-    controls.apply(w, ui.stick(), car_ui.input());
-    w.run_frame();
+    if (out == FrameDriver::Outcome::TraceFailed) break;
     mixer.update(w);
 
     int ww = 0, wh = 0, fw = 0, fh = 0;
@@ -488,12 +502,12 @@ int play_command(const PlayOptions& o) {
           static_cast<float>(std::chrono::duration<double, std::milli>(Clock::now() - start).count()));
     }
 
-    if (w.quit_requested()) break;
+    if (out == FrameDriver::Outcome::Quit) break;
     if (o.quit_after_script && player && player->idle() && fed == lines.size() && next_line_shot == line_shots.size()) {
       w.quit();
       break;
     }
-    if (o.seconds && w.clock().real_time() + 1e-9 >= *o.seconds) {
+    if (out == FrameDriver::Outcome::TimeUp) {
       w.quit();
       break;
     }
@@ -522,7 +536,8 @@ int play_command(const PlayOptions& o) {
   }
   mixer.close();
   controls.close();
-  if (trace) trace->flush();
+  w.set_trace(nullptr);  // the world outlives the trace's close
+  if (!trace_out.close()) status = 2;
   return status;
 }
 

@@ -23,6 +23,7 @@ struct PlayOptions {
   bool fullscreen = false;
   bool frame_stats = false;
   bool quit_after_script = false;
+  std::string chain = "first";
 };
 
 // Adds the `play` subcommand; --content, --data-dir and --config write the strings

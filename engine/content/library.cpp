@@ -14,6 +14,7 @@
 #include <fmt/ranges.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <map>
@@ -457,6 +458,12 @@ std::optional<OpBinding> ContentLibrary::Builder::binding(const Value& v, Bindin
       if (!arg || !is_integer(*arg)) {
         fault(arg ? arg->line : v.line, arg ? fmt::format("{} takes an integer, not {}", what, describe(*arg))
                                             : fmt::format("{} takes an integer; give it an \"arg\"", what));
+        return std::nullopt;
+      }
+      // Operations take 32-bit integers: a bigger number would be cut down unseen.
+      if (arg->as_int() < INT32_MIN || arg->as_int() > INT32_MAX) {
+        fault(arg->line,
+              fmt::format("{} takes a 32-bit integer (-2147483648 to 2147483647), not {}", what, arg->as_int()));
         return std::nullopt;
       }
       out.arg.i = arg->as_int();

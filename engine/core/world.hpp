@@ -79,6 +79,10 @@ class SceneSource {
 struct AppInfo {
   std::string identifier = "com.expecting.game";
   std::string platform = "desktop";  // "desktop" or "android"
+  // Which task chain the gameplay scene's zones are tagged for, on the career levels
+  // that carry a second chain on the same zone fields: "first" (the chain of the
+  // level's task list) or "second". Set by --chain.
+  std::string chain = "first";
 };
 
 // ---------------------------------------------------------------------------

@@ -223,13 +223,13 @@ bool binds(const std::vector<OpBinding>& list, std::string_view script, std::str
 }  // namespace
 
 std::vector<Button*> find_bound_button(World& w, std::string_view script, std::string_view op,
-                                       const std::optional<OpArg>& arg) {
+                                       const std::optional<OpArg>& arg, bool include_inactive) {
   std::vector<Button*> found;
   std::vector<GameObject*> stack(w.roots().rbegin(), w.roots().rend());
   while (!stack.empty()) {
     GameObject* g = stack.back();
     stack.pop_back();
-    if (g->destroy_pending() || !g->active_in_hierarchy()) continue;  // nor anything below it
+    if (g->destroy_pending() || (!include_inactive && !g->active_in_hierarchy())) continue;  // nor anything below it
     for (const auto& c : g->components())
       if (auto* b = dynamic_cast<Button*>(c.get()))
         if (binds(b->on_click, script, op, arg) || binds(b->on_down, script, op, arg) ||

@@ -151,9 +151,10 @@ class Button : public Component {
 
 // The active buttons with a binding (click, down or up) to `script`.`op`; with `arg`,
 // only bindings with that argument (an integer argument matches an equal number).
-// The harness wants exactly one; the caller decides what several mean.
+// The harness wants exactly one; the caller decides what several mean. With
+// `include_inactive`, hidden buttons too (a finger lifted over one that went away).
 std::vector<Button*> find_bound_button(World& w, std::string_view script, std::string_view op,
-                                       const std::optional<OpArg>& arg = std::nullopt);
+                                       const std::optional<OpArg>& arg = std::nullopt, bool include_inactive = false);
 // The same, with no argument to match given as nullptr.
 inline std::vector<Button*> find_bound_buttons(World& w, std::string_view script, std::string_view op,
                                                const OpArg* arg) {

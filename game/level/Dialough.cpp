@@ -1,7 +1,6 @@
 #include "game/level/Dialough.hpp"
 
 #include "engine/core/utf8.hpp"
-
 #include "game/level/CutScene.hpp"
 
 namespace {
@@ -50,7 +49,6 @@ std::u16string to_utf16(const std::string& s) {
   return out;
 }
 
-
 // The typed prefix as UTF-8. A first half of a surrogate pair stays out until its
 // second half is typed (the frame after), since half a character cannot be shown.
 std::string typed_prefix(const std::u16string& units, size_t count) {
@@ -79,6 +77,12 @@ void Dialough::ShowDlgBar(std::string text) {
   DlgBar_Text->game_object().set_active(true);
   // A new text replaces the one being typed instead of typing over it.
   stop_all_sequences();
+  // A bar on a hidden panel cannot type (the engine starts no sequence on an inactive
+  // object). That is a normal moment of play, not a fault: say so, and type nothing.
+  if (!game_object().active_in_hierarchy()) {
+    eng::log_info(fmt::format("{}: the bar is hidden, so its text is not typed", game_object().path()));
+    return;
+  }
   start_sequence("typeText", typeText());
 }
 

@@ -48,6 +48,7 @@ printf 'this is not a database' >"$work/d3/prefs.sqlite"
 expect_status "run over a corrupt store" 0 $?
 if [ -f "$work/d3/prefs.sqlite.corrupt-1" ]; then ok "the corrupt store is kept beside"; else bad "no prefs.sqlite.corrupt-1"; fi
 has "the corrupt store is logged" "$work/e3" 'error:'
+has "the corrupt store is logged in the trace" "$work/t3" '"e":"log","level":"error","msg":"preference store'
 "$bin" prefs --data-dir "$work/d3" list >"$work/p3"
 has "the new store holds the launch keys" "$work/p3" 'RateUsPanel int 0'
 
@@ -113,6 +114,131 @@ has "level 0 pays 250 coins and opens level 1" "$work/o8" 'Coins 250 Unlock 1'
 has "autoplay walked" "$work/t8" '"cmd":"walk PlayerHandler.TriggerPoint4"'
 has "autoplay held the brush" "$work/t8" '"cmd":"down PlayerHandler.BurshButton"'
 if grep -q '"e":"error"' "$work/t8"; then bad "script faults while autoplaying: $(grep -m3 '"e":"error"' "$work/t8")"; else ok "no script faults while autoplaying"; fi
+
+# 8. Bad arguments: exit 2 with a message naming what is wrong. One row a case:
+#    NAME|MESSAGE|ARGUMENTS... (run with this content and a fresh data directory)
+mkdir -p "$work/adir"
+while IFS='|' read -r name msg args; do
+  [ -z "$name" ] && continue
+  # shellcheck disable=SC2086
+  "$bin" run --content "$content" --data-dir "$work/d9" $args >/dev/null 2>"$work/e9"
+  expect_status "$name" 2 $?
+  has "$name says why" "$work/e9" "$msg"
+done <<EOF
+--seconds nan|--seconds nan: expected a finite number|--seconds nan
+--seconds inf|--seconds inf: expected a finite number|--seconds inf
+--seconds -1|--seconds -1: expected a finite number|--seconds -1
+--chain third|--chain third: expected first or second|--chain third
+--script DIR|cannot read the input script: Is a directory|--script $work/adir
+--trace DIR|cannot write the trace: Is a directory|--trace $work/adir --seconds 0.1
+--trace /dev/full|the trace could not be written: No space left on device|--trace /dev/full --seconds 1
+--fps 0|--fps must be between 1 and 1000|--fps 0
+EOF
+"$bin" autoplay --content "$content" --level 0 --chain third 2>"$work/e9"
+expect_status "autoplay --chain third" 2 $?
+"$bin" run --content "$content" --data-dir "$work/d9" --chain second --seconds 0.1 2>/dev/null
+expect_status "run --chain second" 0 $?
+"$bin" prefs --data-dir "$work/d9" set Coins abc 2>"$work/e9"
+expect_status "prefs set Coins abc" 2 $?
+has "prefs set names itself in its error" "$work/e9" 'prefs set Coins abc: abc is not a 32-bit integer'
+# Without --data-dir a run keeps its store in a fresh directory, says where, and removes it.
+TMPDIR="$work/tmp" && mkdir -p "$TMPDIR" && export TMPDIR
+"$bin" run --content "$content" --seconds 0.1 2>"$work/e9"
+expect_status "run without --data-dir" 0 $?
+has "run says where its store is" "$work/e9" "$work/tmp/expecting-run-"
+if [ -z "$(ls -A "$work/tmp")" ]; then ok "the fresh store is removed at the end"; else bad "left behind: $(ls "$work/tmp")"; fi
+unset TMPDIR
+
+# 9. Script lines out of range, or aimed at what a player cannot touch, fail with the
+#    line and the reason: NAME|SCENE|MESSAGE|SCRIPT (\n between lines).
+while IFS='|' read -r name scene msg script; do
+  [ -z "$name" ] && continue
+  printf "$script\n" >"$work/s10"
+  "$bin" run --content "$content" --data-dir "$work/d10" --scene "$scene" --set Levels=0 --script "$work/s10" \
+    >/dev/null 2>"$work/e10"
+  expect_status "$name" 1 $?
+  has "$name says why" "$work/e10" "$msg"
+done <<'EOF'
+wait beyond a run's frame count|Menu|line 2: wait 1e300: 1e300 seconds at 60 frames a second are more frames than a run can count|wait 0.1\nwait 1e300
+frames below 0|Menu|line 1: frames -1: expected a whole number of frames from 0 to 9223372036854775807|frames -1
+frames beyond 64 bits|Menu|line 1: frames 99999999999999999999: expected a whole number|frames 99999999999999999999
+an integer beyond 32 bits|Menu|line 1: call LevelSelection.LevelSelect: bad argument 99999999999999: 99999999999999 is outside the 32-bit integer range (-2147483648 to 2147483647)|call LevelSelection.LevelSelect 99999999999999
+an @ argument beyond 32 bits|Menu|is outside the 32-bit integer range|click @Main_Menu.SelelctLevel(4294967296)
+a slider on a hidden panel|Menu|line 1: SoundManager.BackGroundSlider (/Canvas/SettingsPanel/MusicSlider) is hidden: /Canvas/SettingsPanel is inactive|slider SoundManager.BackGroundSlider 0.4
+walk to an inactive zone|Gameplay|line 2: PlayerHandler.TriggerPoint2 (/Levels/Level0/Zones/TriggerPoint2) is inactive: there is no trigger to reach|wait 1\nwalk PlayerHandler.TriggerPoint2
+enter an inactive zone|Gameplay|line 2: PlayerHandler.TriggerPoint2 (/Levels/Level0/Zones/TriggerPoint2) is inactive: there is no trigger to enter|wait 1\nenter PlayerHandler.TriggerPoint2
+up on nothing|Menu|line 1: no active button is bound to Main_Menu.Nothing|up @Main_Menu.Nothing
+EOF
+# A walk toward an inactive zone fails at once, not after 120 seconds of walking.
+printf 'wait 1\nwalk PlayerHandler.TriggerPoint2\n' >"$work/s10"
+"$bin" run --content "$content" --data-dir "$work/d10" --scene Gameplay --set Levels=0 --script "$work/s10" \
+  --trace "$work/t10" 2>/dev/null
+last_t=$(tail -1 "$work/t10" | sed 's/.*"t":\([0-9.]*\).*/\1/')
+if awk -v t="$last_t" 'BEGIN { exit !(t < 1.1) }'; then ok "the walk fails at once"; else bad "the walk went on to $last_t s"; fi
+
+# 10. What a player does that works: frames 0 takes no frame, up never fails on a
+#     target that exists (a finger lifted from a button that hid itself while held), a
+#     script with a byte-order mark.
+printf '\xEF\xBB\xBFframes 0\nframes 0\nclick @Main_Menu.PrivacyAccept\nup @Main_Menu.PrivacyAccept\nup /Canvas\n' >"$work/s11"
+"$bin" run --content "$content" --data-dir "$work/d11" --scene Menu --script "$work/s11" --trace "$work/t11" 2>"$work/e11"
+expect_status "frames 0, up on a hidden button, a byte-order mark" 0 $?
+has "frames 0 lets the next line run in the same frame" "$work/t11" '"f":0,"t":0,"rt":0,"e":"input","line":3,"cmd":"click @Main_Menu.PrivacyAccept"'
+cat >"$work/s12" <<'EOF'
+wait 1
+click @Game_Play.SkipOk
+walk PlayerHandler.TriggerPoint1
+click Game_Play.ActionPerformButton
+wait 3
+down PlayerHandler.BurshButton
+wait 4
+# the brushing is over and the task took the button away under the finger
+up PlayerHandler.BurshButton
+walk PlayerHandler.TriggerPoint2
+EOF
+"$bin" run --content "$content" --data-dir "$work/d12" --scene Gameplay --set Levels=0 --script "$work/s12" \
+  --trace "$work/t12" 2>"$work/e12"
+expect_status "up after the brush button hid itself" 0 $?
+has "the brush button hid itself before the up" "$work/t12" '"obj":"/Canvas/BurshButton","ref":["PlayerHandler.BurshButton"],"v":false'
+has "the next zone is reached after the up" "$work/t12" '"e":"trigger","op":"enter","rig":"/Player/Mother","zone":"/Levels/Level0/Zones/TriggerPoint2"'
+
+# 11. An integer argument in content beyond 32 bits is a fault with file and line.
+cp -r "$content" "$work/c13"
+line=$(grep -n '"op": "SelelctLevel", "arg": 1}' "$work/c13/scenes/Menu.json" | head -1 | cut -d: -f1)
+sed -i "${line}s/\"arg\": 1}/\"arg\": 4294967299}/" "$work/c13/scenes/Menu.json"
+"$bin" check "$work/c13" >"$work/o13"
+expect_status "check of an argument beyond 32 bits" 2 $?
+has "check names its file and line" "$work/o13" "Menu.json:$line: operation Main_Menu.SelelctLevel takes a 32-bit integer (-2147483648 to 2147483647), not 4294967299"
+
+# 12. The trace when the disk fills during the run: exit 2 with the reason, and the
+#     file holds whole lines only. A run stopped by SIGTERM closes its trace (whole
+#     lines) and saves the progress, then ends as killed by the signal.
+(
+  ulimit -f 40  # KiB
+  trap '' XFSZ  # the write then fails with EFBIG instead of killing the run
+  "$bin" run --content "$content" --data-dir "$work/d14" --seconds 14 --trace "$work/t14" >/dev/null 2>"$work/e14"
+)
+expect_status "a trace that outgrows the disk" 2 $?
+has "the full disk is named" "$work/e14" 'the trace could not be written: File too large'
+whole_lines() {  # NAME FILE
+  if [ -s "$2" ] && [ "$(tail -c 1 "$2" | od -An -c | tr -d ' ')" = '\n' ] &&
+     ! grep -qvE '^\{"f":[0-9]+,.*\}$' "$2"; then
+    ok "$1"
+  else
+    bad "$1: $2 does not end in a whole JSON line"
+  fi
+}
+whole_lines "the trace of a full disk holds whole lines" "$work/t14"
+"$bin" run --content "$content" --data-dir "$work/d15" --seconds 100000 --trace "$work/t15" 2>"$work/e15" &
+pid=$!
+for _ in $(seq 50); do [ -s "$work/t15" ] && break; sleep 0.1; done
+sleep 0.3
+kill -TERM "$pid"
+wait "$pid"
+expect_status "a run stopped by SIGTERM" 143 $?
+has "the run says it was stopped" "$work/e15" 'run: stopped by a signal'
+whole_lines "the trace of a stopped run holds whole lines" "$work/t15"
+"$bin" prefs --data-dir "$work/d15" list >"$work/p15"
+has "the stopped run saved its progress" "$work/p15" 'RateUsPanel int 0'
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -359,6 +359,22 @@ TEST(LevelInstruction, TimePauseLongerThanAFrameSlowsTheTyping) {
   EXPECT_EQ(seen, (std::vector<std::string>{"a", "a", "a", "ab", "ab", "ab", "abc", "abc"}));
 }
 
+TEST(LevelInstruction, ABarOnAHiddenPanelTypesNothingAndIsNoError) {
+  BarWorld b;
+  test_support::TraceCapture cap;
+  b.w.set_trace(&cap.writer);
+  GameObject& panel = b.w.create_object("Panel");
+  b.label_obj.set_parent(&panel);
+  panel.set_active(false);
+  CutScene::CutSceneActive = true;
+  EXPECT_EQ(b.type("Hello", 3), (std::vector<std::string>{"", "", ""}));
+  EXPECT_EQ(b.w.running_sequences(), 0u);
+  const auto logs = cap.events("log");
+  ASSERT_EQ(logs.size(), 1u);
+  EXPECT_EQ(logs[0]["level"], "info");
+  b.w.set_trace(nullptr);
+}
+
 // ---------------------------------------------------------------------------
 // End of the level
 
