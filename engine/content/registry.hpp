@@ -98,6 +98,7 @@ struct ScriptClass {
   std::function<std::unique_ptr<Behaviour>()> make;
   std::vector<FieldInfo> fields;
   std::vector<OpInfo> ops;
+  // By name, through a sorted index built on first use (a mission script has hundreds).
   const OpInfo* find_op(std::string_view n) const;
   const FieldInfo* find_field(std::string_view n) const;
   // Add a field or an operation; a name the class already has throws RegistryConflict.
@@ -105,6 +106,9 @@ struct ScriptClass {
   void add_op(OpInfo o);
   // Creates an instance with its class set and its fields named.
   std::unique_ptr<Behaviour> create() const;
+
+ private:
+  mutable std::vector<size_t> op_index_;  // positions in ops, sorted by name
 };
 
 class ScriptRegistry {

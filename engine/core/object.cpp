@@ -58,8 +58,8 @@ glm::vec3 euler_from_quat(const glm::quat& q) {
 // ---------------------------------------------------------------------------
 // Transform
 glm::mat4 Transform::world_matrix() const {
-  glm::mat4 local = glm::translate(glm::mat4(1), local_pos_) * glm::mat4_cast(local_rot_) *
-                    glm::scale(glm::mat4(1), local_scale_);
+  glm::mat4 local =
+      glm::translate(glm::mat4(1), local_pos_) * glm::mat4_cast(local_rot_) * glm::scale(glm::mat4(1), local_scale_);
   if (owner_->parent()) return owner_->parent()->transform().world_matrix() * local;
   return local;
 }
@@ -194,6 +194,12 @@ void Behaviour::set_enabled(bool on) {
   } else {
     w.send_disable(*this);
   }
+}
+
+Behaviour::PendingOp* Behaviour::pending_op(const void* key) {
+  for (auto& p : pending_ops_)
+    if (p.key == key) return &p;
+  return nullptr;
 }
 
 void Behaviour::invoke(std::string_view op, float delay) { game_object().world().invoke(*this, op, delay); }

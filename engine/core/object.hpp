@@ -110,9 +110,9 @@ class Component {
   uint64_t serial_ = 0;
 };
 
-#define ENG_COMPONENT(Name)                                      \
- public:                                                         \
-  static constexpr std::string_view kTypeName = #Name;           \
+#define ENG_COMPONENT(Name)                            \
+ public:                                               \
+  static constexpr std::string_view kTypeName = #Name; \
   std::string_view type_name() const override { return kTypeName; }
 
 // ---------------------------------------------------------------------------
@@ -161,6 +161,21 @@ class Behaviour : public Component {
   bool started_ = false;
   bool start_queued_ = false;
   bool enable_sent_ = false;  // on_enable delivered and not yet matched by on_disable
+  // The world's books on this script's delayed calls, so that placing, cancelling and
+  // asking about them never searches the world's queue. An operation is named by its
+  // key (its OpInfo, or the world's copy of a name the class lacks). Cancelled calls
+  // stay queued and are skipped when they come up: a call placed before its
+  // operation's `cancelled_before` order (or the script's) is dead.
+  struct PendingOp {
+    const void* key;
+    uint32_t count;             // live calls of this operation
+    uint64_t cancelled_before;  // calls placed before this order were cancelled
+  };
+  PendingOp* pending_op(const void* key);
+  std::vector<PendingOp> pending_ops_;
+  uint64_t cancelled_all_before_ = 0;
+  uint32_t pending_total_ = 0;
+  uint32_t index_ = 0;  // position in the world's list of scripts
 };
 
 // ---------------------------------------------------------------------------
@@ -194,8 +209,8 @@ class GameObject {
 
   GameObject* parent() const { return parent_; }
   int child_count() const { return static_cast<int>(children_.size()); }
-  GameObject* child(int i) const;      // nullptr outside the children
-  GameObject& child_at(int i) const;   // a ScriptFault outside the children
+  GameObject* child(int i) const;     // nullptr outside the children
+  GameObject& child_at(int i) const;  // a ScriptFault outside the children
   const std::vector<GameObject*>& children() const { return children_; }
   GameObject* find_child(std::string_view name) const;
   void set_parent(GameObject* parent, bool keep_world_pose = true);
@@ -258,7 +273,10 @@ class GameObject {
   bool active_self_ = true;
   bool active_in_hierarchy_ = true;
   bool destroy_pending_ = false;
+  bool dying_ = false;       // in the batch being destroyed now
+  bool list_dirty_ = false;  // its children list has dying entries to drop
   int scene_slot_ = 0;
+  uint32_t sequences_ = 0;  // sequences started on it that the world still holds
   GameObject* parent_ = nullptr;
   std::vector<GameObject*> children_;
   std::vector<std::unique_ptr<Component>> components_;
