@@ -12,6 +12,7 @@
 
 #include "engine/core/ids.hpp"
 #include "engine/core/ref.hpp"
+#include "engine/core/world_static.hpp"
 #include "engine/time/sequence.hpp"
 
 namespace eng {

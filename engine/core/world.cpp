@@ -91,7 +91,34 @@ World::~World() {
   // Tear down without script callbacks: the run is over.
   for (auto& s : slots_) s.obj.reset();
   physics_.reset();
-  if (current_ == this) current_ = previous_;
+  for (WorldStaticBase* s : statics_) {
+    if (s->owner_ != this) continue;  // written again by a later world since
+    s->owner_ = nullptr;
+    s->clear();
+  }
+  // Out of the chain of live worlds, wherever this one is in it: a world that ends
+  // before a newer one leaves no dangling link behind.
+  if (current_ == this) {
+    current_ = previous_;
+  } else {
+    for (World* w = current_; w; w = w->previous_) {
+      if (w->previous_ == this) {
+        w->previous_ = previous_;
+        break;
+      }
+    }
+  }
+}
+
+WorldStaticBase::~WorldStaticBase() {
+  if (owner_) std::erase(owner_->statics_, this);
+}
+
+void WorldStaticBase::written() {
+  World* w = World::current();
+  if (!w || owner_ == w) return;
+  owner_ = w;
+  w->statics_.push_back(this);
 }
 
 void World::set_trace(TraceWriter* t) {

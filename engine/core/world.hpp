@@ -330,6 +330,8 @@ class World {
   bool quit_ = false;
   bool in_sequences_ = false;
   std::vector<std::unique_ptr<Module>> modules_;
+  friend class WorldStaticBase;
+  std::vector<WorldStaticBase*> statics_;  // slots written in this world, cleared at its end
 };
 
 // The world scripts run in; a fault when there is none.

@@ -16,7 +16,7 @@ using eng::world;
 // ---------------------------------------------------------------------------
 // Main_Menu
 
-eng::Ref<Main_Menu> Main_Menu::instance;
+eng::WorldStatic<eng::Ref<Main_Menu>> Main_Menu::instance;
 
 void Main_Menu::on_start() {
   instance = this;
@@ -195,7 +195,7 @@ void Main_Menu::buttonClicked() { SoundManager::instance->PlaySfx("Click"); }
 // ---------------------------------------------------------------------------
 // unlock
 
-eng::Ref<unlock> unlock::instance;
+eng::WorldStatic<eng::Ref<unlock>> unlock::instance;
 
 void unlock::on_start() {
   instance = this;
@@ -229,7 +229,7 @@ void LevelSelection::LevelSelect(int level) {
 // ---------------------------------------------------------------------------
 // Shopping
 
-eng::Ref<Shopping> Shopping::instance;
+eng::WorldStatic<eng::Ref<Shopping>> Shopping::instance;
 
 void Shopping::on_start() { instance = this; }
 
