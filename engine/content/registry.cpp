@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 
 namespace eng {
 
@@ -126,6 +127,11 @@ std::unique_ptr<Behaviour> ScriptClass::create() const {
   for (const auto& f : fields)
     if (f.name_it) f.name_it(*b);
   return b;
+}
+
+const char* ScriptRegistry::keep(std::string s) {
+  static std::set<std::string, std::less<>> kept;
+  return kept.insert(std::move(s)).first->c_str();
 }
 
 ScriptRegistry& ScriptRegistry::instance() {

@@ -83,6 +83,11 @@ struct FieldInfo {
   std::function<void(const Behaviour&, std::vector<ObjectId>&)> ids;
   std::function<void(Behaviour&)> name_it;  // gives Ref/List fields their name for fault messages
   std::string where;                        // source_place of its registration
+  // A reference the script cannot do without (it uses it every frame, say): content
+  // that leaves it null or unset is a load fault, reported by `check`, instead of an
+  // error in every frame of the run. `why` finishes the message.
+  bool required = false;
+  std::string why;
   bool references() const {
     return kind == FieldKind::Object || kind == FieldKind::ObjectList || kind == FieldKind::Component ||
            kind == FieldKind::ComponentList;
@@ -114,6 +119,8 @@ struct ScriptClass {
 class ScriptRegistry {
  public:
   static ScriptRegistry& instance();
+  // A copy of `s` that lives as long as the process (field names for fault texts).
+  static const char* keep(std::string s);
   ScriptClass& add(std::string name);
   const ScriptClass* find(std::string_view name) const;
   std::vector<const ScriptClass*> all() const;
@@ -152,6 +159,8 @@ class ScriptBuilder {
     FieldInfo f;
     f.name = name;
     f.where = source_place(loc);
+    // Faults name the field with its class: "field PlayerHandler.TriggerPoint3 is not set".
+    name = ScriptRegistry::keep(c_.name + "." + name);
     if constexpr (std::is_same_v<M, bool>) {
       f.kind = FieldKind::Bool;
       f.set = [member](Behaviour& b, const FieldValue& v) { static_cast<T&>(b).*member = v.b; };
@@ -216,6 +225,14 @@ class ScriptBuilder {
       static_assert(sizeof(M) == 0, "this field type cannot be bound from content");
     }
     c_.add_field(std::move(f));
+    return *this;
+  }
+  // Marks the field added last as required (see FieldInfo::required).
+  ScriptBuilder& required(const char* why = "the script uses it every frame") {
+    if (!c_.fields.empty() && c_.fields.back().references()) {
+      c_.fields.back().required = true;
+      c_.fields.back().why = why;
+    }
     return *this;
   }
 

@@ -127,6 +127,10 @@ class Behaviour : public Component {
   void set_enabled(bool on);
   bool active_and_enabled() const;
   const ScriptClass* script_class() const { return class_; }
+  // The scene file the script was built from ("" for scripts made in code); fault
+  // messages name it.
+  std::string_view source_file() const { return source_file_ ? std::string_view(source_file_) : std::string_view(); }
+  void set_source_file(const char* kept_path) { source_file_ = kept_path; }
 
   // Lifecycle, called by the world inside its guard.
   virtual void on_loaded() {}  // once, before any start in its scene
@@ -157,6 +161,7 @@ class Behaviour : public Component {
   friend class GameObject;
   friend struct ScriptClass;
   const ScriptClass* class_ = nullptr;
+  const char* source_file_ = nullptr;
   bool enabled_ = true;
   bool loaded_ = false;
   bool started_ = false;

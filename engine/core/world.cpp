@@ -22,6 +22,8 @@ constexpr int kDestroyRounds = 16;
 // Frames in a row in which a delayed call placed another at delay 0: past this the
 // chain is a loop that never waits and is stopped.
 constexpr uint32_t kMaxDelayZeroChain = 1000;
+// A fault that repeats is logged again after this many real seconds, with a count.
+constexpr double kFaultRepeatSeconds = 10;
 
 // Object generations come from one counter for the whole process, so a handle kept
 // from an earlier world (a static singleton, a test's saved id) never names an
@@ -586,10 +588,26 @@ void World::free_subtree(GameObject& o) {
 // ---------------------------------------------------------------------------
 // Guard and calls
 
+// A fault names the scene file of the script. One that repeats (an unset reference
+// read every frame) is logged once, then at most every kFaultRepeatSeconds with the
+// count of the repeats in between; the trace still gets an "error" event each time.
 void World::report_fault(const Behaviour* b, std::string_view op, std::string_view msg) {
   std::string script = b ? std::string(b->type_name()) : std::string("engine");
-  log_error(fmt::format("{}.{}: {}", script, op, msg));
-  if (trace_) trace_->begin("error").str("script", script).str("method", op).str("msg", msg).end();
+  std::string text(msg);
+  if (b && !b->source_file().empty() && msg.find(b->source_file()) == std::string_view::npos)
+    text += fmt::format(" ({})", b->source_file());
+  std::string line = fmt::format("{}.{}: {}", script, op, text);
+  const double now = clock_.real_time();
+  auto [it, fresh] = fault_repeats_.try_emplace(line, FaultRepeat{now, 0});
+  if (fresh) {
+    log_error(line);
+  } else if (now + kTimeEpsilon >= it->second.logged_at + kFaultRepeatSeconds) {
+    log_error(fmt::format("{} (and {} more times)", line, it->second.repeats));
+    it->second = FaultRepeat{now, 0};
+  } else {
+    ++it->second.repeats;
+  }
+  if (trace_) trace_->begin("error").str("script", script).str("method", op).str("msg", text).end();
 }
 
 bool World::call_op(Behaviour& b, const OpInfo& op, const OpArg& arg) {

@@ -22,6 +22,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/fault.hpp"
@@ -330,6 +331,11 @@ class World {
   bool quit_ = false;
   bool in_sequences_ = false;
   std::vector<std::unique_ptr<Module>> modules_;
+  struct FaultRepeat {
+    double logged_at;  // real time of the last line logged
+    uint64_t repeats;  // since then, not logged
+  };
+  std::unordered_map<std::string, FaultRepeat> fault_repeats_;
   friend class WorldStaticBase;
   std::vector<WorldStaticBase*> statics_;  // slots written in this world, cleared at its end
 };

@@ -258,7 +258,7 @@ ENG_SCRIPT(Main_Menu) {
   s.field("Main_Penal", &Main_Menu::Main_Penal);
   s.field("Exit_Penal", &Main_Menu::Exit_Penal);
   s.field("Level_SelectionPenal", &Main_Menu::Level_SelectionPenal);
-  s.field("TotalScore", &Main_Menu::TotalScore);
+  s.field("TotalScore", &Main_Menu::TotalScore).required("the menu writes the coins into it every frame");
   s.field("Mode_Selection", &Main_Menu::Mode_Selection);
   s.field("SettingPenal", &Main_Menu::SettingPenal);
   s.field("PrivacyLink", &Main_Menu::PrivacyLink);

@@ -26,6 +26,11 @@ class Timer : public Behaviour {
  public:
   std::function<void(Timer&)> on_destroy_fn;
   std::function<void(Timer&)> on_start_fn;
+  Ref<GameObject> Other;
+  bool use_other = false;
+  void on_update() override {
+    if (use_other) Other->set_active(true);
+  }
   std::string who() const { return game_object().name(); }
   void A() { log_of_calls().push_back(who() + ".A"); }
   void B() { log_of_calls().push_back(who() + ".B"); }
@@ -43,6 +48,7 @@ class Timer : public Behaviour {
   }
 };
 ENG_SCRIPT(Timer) {
+  s.field("Other", &Timer::Other);
   s.op("A", &Timer::A);
   s.op("B", &Timer::B);
   s.op("Again", &Timer::Again);
@@ -221,6 +227,20 @@ TEST_F(ScaleTest, StartsThatActivateMoreStartsForeverAreCappedPerFrame) {
   frames(1);
   ASSERT_FALSE(errors().empty());
   EXPECT_NE(errors()[0].find("start: scripts kept activating more scripts for 16 rounds"), std::string::npos);
+}
+
+TEST_F(ScaleTest, AFaultNamesClassFieldAndFileAndARepeatIsLoggedWithACount) {
+  auto& x = add_timer(world.create_object("X"));
+  x.set_source_file("content/scenes/Gameplay.json");
+  x.use_other = true;
+  frames(1);
+  const std::string line = "Timer.update: field Timer.Other is not set (content/scenes/Gameplay.json)";
+  EXPECT_EQ(errors(), (std::vector<std::string>{line}));
+  frames(600);  // 10 s after the first line
+  EXPECT_EQ(errors(), (std::vector<std::string>{line, line + " (and 599 more times)"}));
+  // Every stop is still an "error" event of the trace.
+  EXPECT_EQ(cap.events("error").size(), 601u);
+  EXPECT_EQ(cap.events("error")[0]["msg"], "field Timer.Other is not set (content/scenes/Gameplay.json)");
 }
 
 TEST(WorldLifetime, HandlesAndStaticsDoNotReachIntoALaterWorld) {
