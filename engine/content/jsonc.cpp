@@ -1,7 +1,5 @@
 #include "engine/content/jsonc.hpp"
 
-#include "engine/core/utf8.hpp"
-
 #include <fmt/format.h>
 
 #include <cerrno>
@@ -13,6 +11,8 @@
 #include <memory>
 #include <optional>
 #include <unordered_map>
+
+#include "engine/core/utf8.hpp"
 
 namespace eng::jsonc {
 
@@ -43,7 +43,6 @@ int utf8_length(const unsigned char* p, std::size_t avail) {
   }
   return 0;
 }
-
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_word_start(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
@@ -91,12 +90,18 @@ const Value* Value::find(std::string_view key) const {
 
 std::string_view Value::kind_name(Kind k) {
   switch (k) {
-    case Kind::Null: return "null";
-    case Kind::Bool: return "a boolean";
-    case Kind::Number: return "a number";
-    case Kind::String: return "a string";
-    case Kind::Array: return "an array";
-    case Kind::Object: return "an object";
+    case Kind::Null:
+      return "null";
+    case Kind::Bool:
+      return "a boolean";
+    case Kind::Number:
+      return "a number";
+    case Kind::String:
+      return "a string";
+    case Kind::Array:
+      return "an array";
+    case Kind::Object:
+      return "an object";
   }
   return "a value";
 }
@@ -399,15 +404,32 @@ class Parser {
     char c = peek();
     ++p_;
     switch (c) {
-      case '"': out.push_back('"'); return;
-      case '\\': out.push_back('\\'); return;
-      case '/': out.push_back('/'); return;
-      case 'b': out.push_back('\b'); return;
-      case 'f': out.push_back('\f'); return;
-      case 'n': out.push_back('\n'); return;
-      case 'r': out.push_back('\r'); return;
-      case 't': out.push_back('\t'); return;
-      case 'u': break;
+      case '"':
+        out.push_back('"');
+        return;
+      case '\\':
+        out.push_back('\\');
+        return;
+      case '/':
+        out.push_back('/');
+        return;
+      case 'b':
+        out.push_back('\b');
+        return;
+      case 'f':
+        out.push_back('\f');
+        return;
+      case 'n':
+        out.push_back('\n');
+        return;
+      case 'r':
+        out.push_back('\r');
+        return;
+      case 't':
+        out.push_back('\t');
+        return;
+      case 'u':
+        break;
       default:
         if (static_cast<unsigned char>(c) > 0x20 && static_cast<unsigned char>(c) < 0x7F)
           fail(esc, fmt::format("invalid escape \"\\{}\"", c));
@@ -419,8 +441,7 @@ class Parser {
       if (s_.substr(p_, 2) != "\\u") fail(esc, fmt::format("unpaired surrogate \\u{:04X}", static_cast<unsigned>(cp)));
       p_ += 2;
       char32_t lo = hex4(esc);
-      if (lo < 0xDC00 || lo > 0xDFFF)
-        fail(esc, fmt::format("unpaired surrogate \\u{:04X}", static_cast<unsigned>(cp)));
+      if (lo < 0xDC00 || lo > 0xDFFF) fail(esc, fmt::format("unpaired surrogate \\u{:04X}", static_cast<unsigned>(cp)));
       cp = 0x10000 + ((cp - 0xD800) << 10) + (lo - 0xDC00);
     }
     eng::append_utf8(out, cp);
@@ -490,7 +511,9 @@ Value parse(std::string_view text, std::string_view file_name) { return Parser(t
 
 Value parse_file(const std::filesystem::path& file) {
   std::string name = file.string();
-  auto cannot_read = [&](int err) { return ParseError(name, 0, 0, fmt::format("cannot read: {}", std::strerror(err))); };
+  auto cannot_read = [&](int err) {
+    return ParseError(name, 0, 0, fmt::format("cannot read: {}", std::strerror(err)));
+  };
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(file.c_str(), "rb"), &std::fclose);
   if (!f) throw cannot_read(errno);
   std::string text;
@@ -527,13 +550,27 @@ void append_json_string(std::string& out, std::string_view s) {
       }
     } else {
       switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
+        case '"':
+          out += "\\\"";
+          break;
+        case '\\':
+          out += "\\\\";
+          break;
+        case '\b':
+          out += "\\b";
+          break;
+        case '\f':
+          out += "\\f";
+          break;
+        case '\n':
+          out += "\\n";
+          break;
+        case '\r':
+          out += "\\r";
+          break;
+        case '\t':
+          out += "\\t";
+          break;
         default:
           out += "\\u00";
           out.push_back(kHex[c >> 4]);

@@ -6,10 +6,6 @@
 // [SECTION] Checking
 #include "engine/content/library.hpp"
 
-#include "engine/content/resources.hpp"
-
-#include "engine/audio/audio.hpp"
-
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
@@ -20,8 +16,10 @@
 #include <map>
 #include <unordered_map>
 
+#include "engine/audio/audio.hpp"
 #include "engine/content/component_loader.hpp"
 #include "engine/content/registry.hpp"
+#include "engine/content/resources.hpp"
 
 namespace eng {
 
@@ -183,6 +181,7 @@ class ContentLibrary::Builder final : public LoadContext {
   bool read_field(const PendingScript& p, const FieldInfo& f, const Value& v, FieldValue& out);
   // One path of a reference field: false after a fault. `id` stays empty for null.
   bool read_ref(const FieldInfo& f, const std::string& label, const Value& v, bool null_ok, ObjectId& id);
+  void check_required(const PendingScript& p);
   GameObject* find(std::string_view path) const;
 
   World& world_;
@@ -348,6 +347,7 @@ void ContentLibrary::Builder::attach_scripts(const Value& list, GameObject& o) {
       continue;
     }
     std::unique_ptr<Behaviour> b = cls->create();
+    b->set_source_file(ScriptRegistry::keep(scene_.file));
     Behaviour* raw = b.get();
     o.attach(std::move(b));
     scripts_.push_back({raw, cls, &entry});
@@ -517,6 +517,27 @@ void ContentLibrary::Builder::bind_script(const PendingScript& p) {
     }
     FieldValue fv;
     if (read_field(p, *f, val, fv)) f->set(*p.script, fv);
+  }
+  if (!partial_) check_required(p);
+}
+
+// A required reference must name an object: null, an unset member or a null entry
+// of a list would fail the script in every frame of the run.
+void ContentLibrary::Builder::check_required(const PendingScript& p) {
+  for (const FieldInfo& f : p.cls->fields) {
+    if (!f.required) continue;
+    const jsonc::Member* given = nullptr;
+    for (const jsonc::Member& m : p.entry->members())
+      if (m.key == f.name) given = &m;
+    bool is_set = given && !given->value.is_null();
+    if (is_set && given->value.is_array()) {
+      is_set = !given->value.items().empty();
+      for (const Value& item : given->value.items()) is_set = is_set && !item.is_null();
+    }
+    if (is_set) continue;
+    fault(given ? given->value.line : p.entry->line,
+          fmt::format("field {}.{} is required ({}); {}", p.cls->name, f.name, f.why,
+                      f.is_list() ? "give it a list of object paths without null" : "bind it to an object path"));
   }
 }
 

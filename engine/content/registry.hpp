@@ -109,6 +109,11 @@ struct FieldInfo {
   std::function<void(const Behaviour&, std::vector<ObjectId>&)> ids;
   std::function<void(Behaviour&)> name_it;  // gives Ref/List fields their name for fault messages
   std::string where;                        // source_place of its registration
+  // A reference the script cannot do without (it uses it every frame, say): content
+  // that leaves it null or unset is a load fault, reported by `check`, instead of an
+  // error in every frame of the run. `why` finishes the message.
+  bool required = false;
+  std::string why;
   bool references() const {
     return kind == FieldKind::Object || kind == FieldKind::ObjectList || kind == FieldKind::Component ||
            kind == FieldKind::ComponentList;
@@ -124,6 +129,7 @@ struct ScriptClass {
   std::function<std::unique_ptr<Behaviour>()> make;
   std::vector<FieldInfo> fields;
   std::vector<OpInfo> ops;
+  // By name, through a sorted index built on first use (a mission script has hundreds).
   const OpInfo* find_op(std::string_view n) const;
   const FieldInfo* find_field(std::string_view n) const;
   // Add a field or an operation; a name the class already has throws RegistryConflict.
@@ -131,11 +137,16 @@ struct ScriptClass {
   void add_op(OpInfo o);
   // Creates an instance with its class set and its fields named.
   std::unique_ptr<Behaviour> create() const;
+
+ private:
+  mutable std::vector<size_t> op_index_;  // positions in ops, sorted by name
 };
 
 class ScriptRegistry {
  public:
   static ScriptRegistry& instance();
+  // A copy of `s` that lives as long as the process (field names for fault texts).
+  static const char* keep(std::string s);
   ScriptClass& add(std::string name);
   const ScriptClass* find(std::string_view name) const;
   std::vector<const ScriptClass*> all() const;
@@ -174,6 +185,8 @@ class ScriptBuilder {
     FieldInfo f;
     f.name = name;
     f.where = source_place(loc);
+    // Faults name the field with its class: "field PlayerHandler.TriggerPoint3 is not set".
+    name = ScriptRegistry::keep(c_.name + "." + name);
     if constexpr (std::is_same_v<M, bool>) {
       f.kind = FieldKind::Bool;
       f.set = [member](Behaviour& b, const FieldValue& v) { static_cast<T&>(b).*member = v.b; };
@@ -238,6 +251,14 @@ class ScriptBuilder {
       static_assert(sizeof(M) == 0, "this field type cannot be bound from content");
     }
     c_.add_field(std::move(f));
+    return *this;
+  }
+  // Marks the field added last as required (see FieldInfo::required).
+  ScriptBuilder& required(const char* why = "the script uses it every frame") {
+    if (!c_.fields.empty() && c_.fields.back().references()) {
+      c_.fields.back().required = true;
+      c_.fields.back().why = why;
+    }
     return *this;
   }
 

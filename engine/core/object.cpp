@@ -198,6 +198,12 @@ void Behaviour::set_enabled(bool on) {
   }
 }
 
+Behaviour::PendingOp* Behaviour::pending_op(const void* key) {
+  for (auto& p : pending_ops_)
+    if (p.key == key) return &p;
+  return nullptr;
+}
+
 void Behaviour::invoke(std::string_view op, float delay) { game_object().world().invoke(*this, op, delay); }
 bool Behaviour::is_invoking(std::string_view op) const { return game_object().world().is_invoking(*this, op); }
 bool Behaviour::is_invoking() const { return game_object().world().is_invoking(*this, {}); }

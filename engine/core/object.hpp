@@ -12,6 +12,7 @@
 
 #include "engine/core/ids.hpp"
 #include "engine/core/ref.hpp"
+#include "engine/core/world_static.hpp"
 #include "engine/time/sequence.hpp"
 
 namespace eng {
@@ -137,6 +138,10 @@ class Behaviour : public Component {
   void set_enabled(bool on);
   bool active_and_enabled() const;
   const ScriptClass* script_class() const { return class_; }
+  // The scene file the script was built from ("" for scripts made in code); fault
+  // messages name it.
+  std::string_view source_file() const { return source_file_ ? std::string_view(source_file_) : std::string_view(); }
+  void set_source_file(const char* kept_path) { source_file_ = kept_path; }
 
   // Lifecycle, called by the world inside its guard.
   virtual void on_loaded() {}  // once, before any start in its scene
@@ -167,11 +172,27 @@ class Behaviour : public Component {
   friend class GameObject;
   friend struct ScriptClass;
   const ScriptClass* class_ = nullptr;
+  const char* source_file_ = nullptr;
   bool enabled_ = true;
   bool loaded_ = false;
   bool started_ = false;
   bool start_queued_ = false;
   bool enable_sent_ = false;  // on_enable delivered and not yet matched by on_disable
+  // The world's books on this script's delayed calls, so that placing, cancelling and
+  // asking about them never searches the world's queue. An operation is named by its
+  // key (its OpInfo, or the world's copy of a name the class lacks). Cancelled calls
+  // stay queued and are skipped when they come up: a call placed before its
+  // operation's `cancelled_before` order (or the script's) is dead.
+  struct PendingOp {
+    const void* key;
+    uint32_t count;             // live calls of this operation
+    uint64_t cancelled_before;  // calls placed before this order were cancelled
+  };
+  PendingOp* pending_op(const void* key);
+  std::vector<PendingOp> pending_ops_;
+  uint64_t cancelled_all_before_ = 0;
+  uint32_t pending_total_ = 0;
+  uint32_t index_ = 0;  // position in the world's list of scripts
 };
 
 // ---------------------------------------------------------------------------
@@ -275,8 +296,11 @@ class GameObject {
   bool active_in_hierarchy_ = true;
   bool destroy_pending_ = false;
   bool transform_reported_ = false;  // to watcher_, and not yet taken
-  int scene_slot_ = 0;
   TransformWatcher* watcher_ = nullptr;
+  bool dying_ = false;       // in the batch being destroyed now
+  bool list_dirty_ = false;  // its children list has dying entries to drop
+  int scene_slot_ = 0;
+  uint32_t sequences_ = 0;  // sequences started on it that the world still holds
   GameObject* parent_ = nullptr;
   std::vector<GameObject*> children_;
   std::vector<std::unique_ptr<Component>> components_;

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cctype>
 
 #include "engine/content/registry.hpp"
 #include "engine/physics/physics_scene.hpp"
@@ -15,7 +16,61 @@ constexpr double kTimeEpsilon = 1e-9;
 // Rounds of start calls per pass: scripts whose start activates further scripts
 // get theirs in the same pass, up to this depth; the rest wait for the next frame.
 constexpr int kStartRounds = 16;
+// Rounds of destruction per frame: destroy handlers that destroy more objects get
+// them destroyed in the same frame, up to this depth; the rest go next frame.
+constexpr int kDestroyRounds = 16;
+// Frames in a row in which a delayed call placed another at delay 0: past this the
+// chain is a loop that never waits and is stopped.
+constexpr uint32_t kMaxDelayZeroChain = 1000;
+// A fault that repeats is logged again after this many real seconds, with a count.
+constexpr double kFaultRepeatSeconds = 10;
+
+// Object generations come from one counter for the whole process, so a handle kept
+// from an earlier world (a static singleton, a test's saved id) never names an
+// object of a later one: it reads as gone. 0 is never used.
+uint32_t g_last_gen = 0;
+uint32_t next_generation() {
+  if (++g_last_gen == 0) ++g_last_gen;
+  return g_last_gen;
+}
+
+// The heap's order: the call that falls due first (then the one placed first) on top.
+template <class V>
+bool falls_due_later(const V& a, const V& b) {
+  return a.due > b.due || (a.due == b.due && a.order > b.order);
+}
+
+// Edit distance, ignoring case, for "did you mean" hints.
+size_t name_distance(std::string_view a, std::string_view b) {
+  std::vector<size_t> row(b.size() + 1);
+  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    size_t diag = row[0];
+    row[0] = i;
+    for (size_t j = 1; j <= b.size(); ++j) {
+      size_t up = row[j];
+      bool same =
+          std::tolower(static_cast<unsigned char>(a[i - 1])) == std::tolower(static_cast<unsigned char>(b[j - 1]));
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diag + (same ? 0 : 1)});
+      diag = up;
+    }
+  }
+  return row[b.size()];
+}
 }  // namespace
+
+std::string suggest_name(std::string_view name, const std::vector<std::string_view>& candidates) {
+  std::string_view best;
+  size_t best_d = std::max<size_t>(2, name.size() / 3) + 1;
+  for (std::string_view c : candidates) {
+    size_t d = name_distance(name, c);
+    if (d < best_d) {
+      best_d = d;
+      best = c;
+    }
+  }
+  return std::string(best);
+}
 
 World* World::current_ = nullptr;
 
@@ -38,7 +93,34 @@ World::~World() {
   // Tear down without script callbacks: the run is over.
   for (auto& s : slots_) s.obj.reset();
   physics_.reset();
-  if (current_ == this) current_ = previous_;
+  for (WorldStaticBase* s : statics_) {
+    if (s->owner_ != this) continue;  // written again by a later world since
+    s->owner_ = nullptr;
+    s->clear();
+  }
+  // Out of the chain of live worlds, wherever this one is in it: a world that ends
+  // before a newer one leaves no dangling link behind.
+  if (current_ == this) {
+    current_ = previous_;
+  } else {
+    for (World* w = current_; w; w = w->previous_) {
+      if (w->previous_ == this) {
+        w->previous_ = previous_;
+        break;
+      }
+    }
+  }
+}
+
+WorldStaticBase::~WorldStaticBase() {
+  if (owner_) std::erase(owner_->statics_, this);
+}
+
+void WorldStaticBase::written() {
+  World* w = World::current();
+  if (!w || owner_ == w) return;
+  owner_ = w;
+  w->statics_.push_back(this);
 }
 
 void World::set_trace(TraceWriter* t) {
@@ -72,6 +154,7 @@ GameObject& World::create_object(std::string name, GameObject* parent) {
     slots_.emplace_back();
   }
   Slot& s = slots_[index];
+  s.gen = next_generation();
   s.obj = std::make_unique<GameObject>(*this, ObjectId{index, s.gen}, std::move(name));
   GameObject& o = *s.obj;
   o.scene_slot_ = parent ? parent->scene_slot_ : active_slot_;
@@ -96,7 +179,9 @@ void World::destroy(GameObject& o) {
   if (o.destroy_pending_) return;
   if (trace_) trace_->begin("destroy").str("obj", o.path()).str_list("ref", refs_of(o.id_)).end();
   // Descendants go with it; mark them so that lookups skip them from now on.
-  std::vector<GameObject*> stack{&o};
+  std::vector<GameObject*>& stack = walk_scratch_;
+  stack.clear();
+  stack.push_back(&o);
   while (!stack.empty()) {
     GameObject* g = stack.back();
     stack.pop_back();
@@ -104,7 +189,8 @@ void World::destroy(GameObject& o) {
     for (auto* c : g->children_) stack.push_back(c);
   }
   scripts_changed();  // the scripts of pending objects reference nothing any more
-  destroy_queue_.push_back(&o);
+  // Held by id: a handler may free the object some other way before its turn.
+  destroy_queue_.push_back(o.id_);
 }
 
 void World::mark_persistent(GameObject& o) {
@@ -200,6 +286,7 @@ void World::build_ref_index() const {
 void World::on_component_attached(Component& c) {
   c.serial_ = next_serial_++;
   if (auto* b = dynamic_cast<Behaviour*>(&c)) {
+    b->index_ = static_cast<uint32_t>(behaviours_.size());
     behaviours_.push_back(b);
     scripts_changed();
     on_behaviour_attached(*b);
@@ -221,7 +308,7 @@ void World::on_behaviour_attached(Behaviour& b) {
 void World::queue_start(Behaviour& b) {
   if (b.started_ || b.start_queued_) return;
   b.start_queued_ = true;
-  start_queue_.push_back(&b);
+  start_queue_.push_back({b.game_object().id_, b.serial_});
 }
 
 void World::send_enable(Behaviour& b) {
@@ -265,8 +352,10 @@ bool World::open_scene(std::string_view name, std::string* error, bool trace_loa
     log_error(fmt::format("scene \"{}\" could not be built: {}", name, err));
     if (error) *error = err;
     // Whatever was built half-way goes; the world has no active scene now.
-    for (auto* r : std::vector<GameObject*>(roots_))
-      if (r->scene_slot_ == active_slot_) destroy_now(*r);
+    std::vector<GameObject*> half;
+    for (auto* r : roots_)
+      if (r->scene_slot_ == active_slot_) half.push_back(r);
+    destroy_objects(half);
     active_scene_.clear();
     return false;
   }
@@ -307,7 +396,7 @@ void World::unload_active_scene() {
   std::vector<GameObject*> doomed;
   for (auto* r : roots_)
     if (r->scene_slot_ != 0) doomed.push_back(r);
-  for (auto* r : doomed) destroy_now(*r);
+  destroy_objects(doomed);
   // Loads started by the closing scene keep going; their handles are shared.
   if (trace_) trace_->begin("scene").str("name", active_scene_).str("op", "closed").end();
   active_scene_.clear();
@@ -361,10 +450,19 @@ void World::begin_frame(double real_dt) {
 }
 
 void World::start_pending() {
-  for (int round = 0; round < kStartRounds && !start_queue_.empty(); ++round) {
+  for (int round = 0; !start_queue_.empty(); ++round) {
+    if (round == kStartRounds) {
+      log_error(fmt::format(
+          "start: scripts kept activating more scripts for {} rounds; {} wait for the next frame. A start that "
+          "activates the object that activated it loops: activate a group once, from one place",
+          kStartRounds, start_queue_.size()));
+      return;
+    }
     start_batch_.swap(start_queue_);
     start_queue_.clear();
-    for (Behaviour* b : start_batch_) {
+    for (const StartEntry& e : start_batch_) {
+      Behaviour* b = live_script(e.owner, e.serial);
+      if (!b) continue;  // destroyed while it waited
       b->start_queued_ = false;
       if (b->started_ || !b->active_and_enabled()) continue;
       b->started_ = true;
@@ -407,51 +505,128 @@ void World::run_frame() {
 
 void World::finish_destruction() {
   // Destroy handlers may destroy more; keep going until the queue is empty.
-  while (!destroy_queue_.empty()) {
-    std::vector<GameObject*> batch;
-    batch.swap(destroy_queue_);
-    for (GameObject* g : batch)
-      if (get(g->id_) == g) destroy_now(*g);
+  for (int round = 0; !destroy_queue_.empty(); ++round) {
+    if (round == kDestroyRounds) {
+      log_error(fmt::format(
+          "destruction: destroy handlers kept destroying more objects for {} rounds; {} go at the end of the next "
+          "frame. Destroy a group at once (an object takes its children with it) instead of from each other's "
+          "handlers",
+          kDestroyRounds, destroy_queue_.size()));
+      break;
+    }
+    destroy_batch_.clear();
+    for (ObjectId id : destroy_queue_)
+      if (GameObject* g = get(id)) destroy_batch_.push_back(g);
+    destroy_queue_.clear();
+    destroy_objects(destroy_batch_);
   }
-  behaviours_.erase(std::remove(behaviours_.begin(), behaviours_.end(), nullptr), behaviours_.end());
+  compact_behaviours();
 }
 
-void World::destroy_now(GameObject& o) {
-  // Children first, so that every object is freed after what hangs below it.
-  while (!o.children_.empty()) destroy_now(*o.children_.back());
-  for (auto& c : o.components_) {
-    if (auto* b = dynamic_cast<Behaviour*>(c.get())) {
+void World::compact_behaviours() {
+  if (behaviour_holes_ == 0) return;
+  size_t k = 0;
+  for (Behaviour* b : behaviours_) {
+    if (!b) continue;
+    b->index_ = static_cast<uint32_t>(k);
+    behaviours_[k++] = b;
+  }
+  behaviours_.resize(k);
+  behaviour_holes_ = 0;
+}
+
+void World::destroy_objects(std::vector<GameObject*>& tops) {
+  for (GameObject* g : tops) g->dying_ = true;
+  // An object below another one of the batch goes with that one.
+  size_t k = 0;
+  for (GameObject* g : tops) {
+    bool below = false;
+    for (GameObject* p = g->parent_; p && !below; p = p->parent_) below = p->dying_;
+    if (!below) tops[k++] = g;
+  }
+  tops.resize(k);
+  // Callbacks, with every object of the batch still in place.
+  for (size_t i = 0; i < tops.size(); ++i) destroy_callbacks(*tops[i]);
+  // One pass over each list that loses members.
+  bool roots_dirty = false;
+  dirty_parents_.clear();
+  for (GameObject* g : tops) {
+    if (!g->parent_) {
+      roots_dirty = true;
+    } else if (!g->parent_->list_dirty_) {
+      g->parent_->list_dirty_ = true;
+      dirty_parents_.push_back(g->parent_);
+    }
+  }
+  auto dying = [](const GameObject* g) { return g->dying_; };
+  if (roots_dirty) roots_.erase(std::remove_if(roots_.begin(), roots_.end(), dying), roots_.end());
+  for (GameObject* p : dirty_parents_) {
+    p->children_.erase(std::remove_if(p->children_.begin(), p->children_.end(), dying), p->children_.end());
+    p->list_dirty_ = false;
+  }
+  for (GameObject* g : tops) free_subtree(*g);
+}
+
+// Children first (the last child first), so that every object hears of its end after
+// what hangs below it.
+void World::destroy_callbacks(GameObject& o) {
+  for (size_t i = o.children_.size(); i-- > 0;)
+    if (i < o.children_.size()) destroy_callbacks(*o.children_[i]);
+  o.dying_ = true;
+  o.destroy_pending_ = true;
+  for (size_t i = 0; i < o.components_.size(); ++i) {
+    Component* c = o.components_[i].get();
+    if (auto* b = dynamic_cast<Behaviour*>(c)) {
       if (b->enable_sent_) send_disable(*b);
       if (b->loaded_) guard(b, "destroy", [&] { b->on_destroy(); });
-      auto it = std::find(behaviours_.begin(), behaviours_.end(), b);
-      if (it != behaviours_.end()) *it = nullptr;
+      if (b->index_ < behaviours_.size() && behaviours_[b->index_] == b) {
+        behaviours_[b->index_] = nullptr;
+        ++behaviour_holes_;
+      }
       scripts_changed();
-      start_queue_.erase(std::remove(start_queue_.begin(), start_queue_.end(), b), start_queue_.end());
+      // Its queued calls are dead now; they are skipped when they come up.
+      live_invokes_ -= b->pending_total_;
+      b->pending_total_ = 0;
+      b->pending_ops_.clear();
     } else {
       c->on_removed();
     }
   }
   stop_sequences_of(o.id_);
-  invokes_.erase(
-      std::remove_if(invokes_.begin(), invokes_.end(), [&](const Invocation& v) { return v.owner == o.id_; }),
-      invokes_.end());
-  auto& list = o.parent_ ? o.parent_->children_ : roots_;
-  list.erase(std::remove(list.begin(), list.end(), &o), list.end());
-  destroy_queue_.erase(std::remove(destroy_queue_.begin(), destroy_queue_.end(), &o), destroy_queue_.end());
-  Slot& s = slots_[o.id_.index];
+}
+
+void World::free_subtree(GameObject& o) {
+  for (GameObject* c : o.children_) free_subtree(*c);
   uint32_t index = o.id_.index;
+  Slot& s = slots_[index];
   s.obj.reset();
-  s.gen = s.gen + 1 == 0 ? 1 : s.gen + 1;
+  s.gen = 0;
   free_.push_back(index);
 }
 
 // ---------------------------------------------------------------------------
 // Guard and calls
 
+// A fault names the scene file of the script. One that repeats (an unset reference
+// read every frame) is logged once, then at most every kFaultRepeatSeconds with the
+// count of the repeats in between; the trace still gets an "error" event each time.
 void World::report_fault(const Behaviour* b, std::string_view op, std::string_view msg) {
   std::string script = b ? std::string(b->type_name()) : std::string("engine");
-  log_error(fmt::format("{}.{}: {}", script, op, msg));
-  if (trace_) trace_->begin("error").str("script", script).str("method", op).str("msg", msg).end();
+  std::string text(msg);
+  if (b && !b->source_file().empty() && msg.find(b->source_file()) == std::string_view::npos)
+    text += fmt::format(" ({})", b->source_file());
+  std::string line = fmt::format("{}.{}: {}", script, op, text);
+  const double now = clock_.real_time();
+  auto [it, fresh] = fault_repeats_.try_emplace(line, FaultRepeat{now, 0});
+  if (fresh) {
+    log_error(line);
+  } else if (now + kTimeEpsilon >= it->second.logged_at + kFaultRepeatSeconds) {
+    log_error(fmt::format("{} (and {} more times)", line, it->second.repeats));
+    it->second = FaultRepeat{now, 0};
+  } else {
+    ++it->second.repeats;
+  }
+  if (trace_) trace_->begin("error").str("script", script).str("method", op).str("msg", text).end();
 }
 
 bool World::call_op(Behaviour& b, const OpInfo& op, const OpArg& arg) {
@@ -461,63 +636,166 @@ bool World::call_op(Behaviour& b, const OpInfo& op, const OpArg& arg) {
 // ---------------------------------------------------------------------------
 // Delayed calls
 
-void World::invoke(Behaviour& b, std::string_view op, double delay) {
-  Invocation v{b.game_object().id_, b.serial(), std::string(op), clock_.time() + std::max(0.0, delay),
-               next_invoke_order_++};
-  auto pos = std::upper_bound(invokes_.begin(), invokes_.end(), v, [](const Invocation& a, const Invocation& c) {
-    return a.due < c.due || (a.due == c.due && a.order < c.order);
-  });
+const std::string& World::Invocation::name() const { return op ? op->name : *missing; }
+
+// The world's copy of a name that the script's class lacks, made (and warned about,
+// once per class and name) when `create` is set; an empty string when not found.
+const std::string& World::missing_name(const Behaviour& b, std::string_view name, bool create) {
+  static const std::string none;
+  for (const MissingName& m : missing_names_)
+    if (m.cls == b.class_ && m.name == name) return m.name;
+  if (!create) return none;
+  missing_names_.push_back({b.class_, std::string(name)});
+  if (b.class_) {
+    std::vector<std::string_view> ops;
+    for (const OpInfo& o : b.class_->ops)
+      if (o.arg == ArgKind::None) ops.push_back(o.name);
+    std::string hint = suggest_name(name, ops);
+    log_error(fmt::format("{}: a delayed call of {} will do nothing: {} has no operation {}{}", b.type_name(), name,
+                          b.type_name(), name, hint.empty() ? "" : fmt::format(" (did you mean {}?)", hint)));
+  }
+  return missing_names_.back().name;
+}
+
+const void* World::op_key(const Behaviour& b, std::string_view name) {
+  if (const OpInfo* op = b.class_ ? b.class_->find_op(name) : nullptr) return op;
+  const std::string& m = missing_name(b, name, false);
+  return m.empty() ? nullptr : &m;
+}
+
+void World::invoke(Behaviour& b, std::string_view name, double delay) {
   if (trace_) {
     trace_->begin("invoke")
         .str("obj", b.game_object().path())
         .str("script", b.type_name())
-        .str("method", op)
+        .str("method", name)
         .flt("delay", static_cast<float>(delay))
         .end();
   }
-  invokes_.insert(pos, std::move(v));
+  Invocation v{clock_.time() + std::max(0.0, delay),
+               next_invoke_order_++,
+               b.game_object().id_,
+               b.serial(),
+               b.class_ ? b.class_->find_op(name) : nullptr,
+               nullptr,
+               0};
+  if (!v.op) {
+    v.missing = &missing_name(b, name, true);
+  } else if (v.op->arg != ArgKind::None) {
+    // Warned once per class and name, as a missing one is.
+    if (missing_name(b, name, false).empty()) {
+      missing_names_.push_back({b.class_, std::string(name)});
+      log_error(fmt::format("{}: a delayed call of {} will do nothing: {} takes {}, and a delayed call passes none",
+                            b.type_name(), name, name, arg_kind_name(v.op->arg)));
+    }
+  }
+  if (in_invokes_ && delay <= 0) {
+    v.chain = firing_chain_ + 1;
+    if (v.chain > kMaxDelayZeroChain) {
+      log_error(
+          fmt::format("{}.{}: stopped a chain of delayed calls that placed each other at delay 0 for {} frames "
+                      "in a row. Work that runs every frame belongs in update (or a sequence that waits "
+                      "next_frame()); a call that waits for something needs a delay",
+                      b.type_name(), name, kMaxDelayZeroChain));
+      return;
+    }
+  }
+  Behaviour::PendingOp* p = b.pending_op(v.key());
+  if (!p) {
+    b.pending_ops_.push_back({v.key(), 0, 0});
+    p = &b.pending_ops_.back();
+  }
+  ++p->count;
+  ++b.pending_total_;
+  ++live_invokes_;
+  if (in_invokes_) {
+    placed_in_phase_.push_back(v);
+  } else {
+    invokes_.push_back(v);
+    std::push_heap(invokes_.begin(), invokes_.end(), falls_due_later<Invocation>);
+  }
 }
 
-bool World::is_invoking(const Behaviour& b, std::string_view op) const {
-  for (const auto& v : invokes_)
-    if (v.owner == b.game_object().id_ && v.serial == b.serial() && (op.empty() || v.op == op)) return true;
-  return false;
+bool World::is_invoking(const Behaviour& b, std::string_view name) const {
+  if (name.empty()) return b.pending_total_ > 0;
+  auto& self = const_cast<World&>(*this);
+  auto& bb = const_cast<Behaviour&>(b);
+  const void* key = self.op_key(b, name);
+  Behaviour::PendingOp* p = key ? bb.pending_op(key) : nullptr;
+  return p && p->count > 0;
 }
 
-void World::cancel_invoke(const Behaviour& b, std::string_view op) {
-  invokes_.erase(std::remove_if(invokes_.begin(), invokes_.end(),
-                                [&](const Invocation& v) {
-                                  return v.owner == b.game_object().id_ && v.serial == b.serial() &&
-                                         (op.empty() || v.op == op);
-                                }),
-                 invokes_.end());
+void World::cancel_invoke(const Behaviour& cb, std::string_view name) {
+  auto& b = const_cast<Behaviour&>(cb);
+  // Every call placed so far (this one's order is the next one's) is cancelled.
+  const uint64_t mark = next_invoke_order_;
+  if (name.empty()) {
+    b.cancelled_all_before_ = mark;
+    for (auto& p : b.pending_ops_) p.count = 0;
+    live_invokes_ -= b.pending_total_;
+    b.pending_total_ = 0;
+  } else {
+    const void* key = op_key(b, name);
+    Behaviour::PendingOp* p = key ? b.pending_op(key) : nullptr;
+    if (!p) return;
+    p->cancelled_before = mark;
+    live_invokes_ -= p->count;
+    b.pending_total_ -= p->count;
+    p->count = 0;
+  }
+  drop_dead_invokes();
+}
+
+// Cancelled calls are dropped when they come up; when they outnumber the live ones
+// the heap is rebuilt without them, so that placing and cancelling far-off calls
+// again and again keeps the queue at the size of what is live.
+void World::drop_dead_invokes() {
+  if (invokes_.size() < 64 || invokes_.size() <= 2 * live_invokes_) return;
+  auto dead = [&](const Invocation& v) {
+    Behaviour* b = live_script(v.owner, v.serial);
+    if (!b || v.order < b->cancelled_all_before_) return true;
+    Behaviour::PendingOp* p = b->pending_op(v.key());
+    return !p || v.order < p->cancelled_before;
+  };
+  invokes_.erase(std::remove_if(invokes_.begin(), invokes_.end(), dead), invokes_.end());
+  std::make_heap(invokes_.begin(), invokes_.end(), falls_due_later<Invocation>);
 }
 
 void World::run_invokes() {
-  const uint64_t limit = next_invoke_order_;  // calls placed from here on wait a frame
+  // Calls placed from here on wait for the next frame: they go to placed_in_phase_.
+  in_invokes_ = true;
   const double now = clock_.time() + kTimeEpsilon;
-  size_t i = 0;
-  while (i < invokes_.size() && invokes_[i].due <= now) {
-    if (invokes_[i].order >= limit) {
-      ++i;
-      continue;
-    }
-    Invocation v = std::move(invokes_[i]);
-    invokes_.erase(invokes_.begin() + static_cast<long>(i));
+  while (!invokes_.empty() && invokes_.front().due <= now) {
+    std::pop_heap(invokes_.begin(), invokes_.end(), falls_due_later<Invocation>);
+    Invocation v = invokes_.back();
+    invokes_.pop_back();
     Behaviour* b = live_script(v.owner, v.serial);
-    if (!b) continue;
-    const OpInfo* op = b->class_ ? b->class_->find_op(v.op) : nullptr;
-    bool missing = !op || op->arg != ArgKind::None;
+    if (!b || v.order < b->cancelled_all_before_) continue;
+    Behaviour::PendingOp* p = b->pending_op(v.key());
+    if (!p || v.order < p->cancelled_before) continue;
+    --p->count;
+    --b->pending_total_;
+    --live_invokes_;
+    bool missing = !v.op || v.op->arg != ArgKind::None;
     if (trace_) {
       trace_->begin("call")
           .str("obj", b->game_object().path())
           .str("script", b->type_name())
-          .str("method", v.op)
+          .str("method", v.name())
           .boolean("missing", missing)
           .end();
     }
-    if (!missing) call_op(*b, *op, OpArg{});
+    if (missing) continue;
+    firing_chain_ = v.chain;
+    call_op(*b, *v.op, OpArg{});
+    firing_chain_ = 0;
   }
+  in_invokes_ = false;
+  for (const Invocation& v : placed_in_phase_) {
+    invokes_.push_back(v);
+    std::push_heap(invokes_.begin(), invokes_.end(), falls_due_later<Invocation>);
+  }
+  placed_in_phase_.clear();
 }
 
 // ---------------------------------------------------------------------------
@@ -531,6 +809,7 @@ void World::start_sequence(Behaviour& b, std::string_view name, Sequence seq) {
     return;
   }
   sequences_.push_back(Running{b.game_object().id_, b.serial(), std::string(name), std::move(seq)});
+  ++b.game_object().sequences_;
   Running& r = sequences_.back();
   // The first step runs at once, up to the first wait.
   Sequence::Handle h = r.seq.handle();
@@ -543,6 +822,7 @@ void World::stop_sequences(const Behaviour& b) {
 }
 
 void World::stop_sequences_of(ObjectId owner) {
+  if (GameObject* o = get(owner); o && o->sequences_ == 0) return;
   for (auto& r : sequences_)
     if (r.owner == owner) r.cancelled = true;
 }
@@ -568,10 +848,12 @@ void World::run_sequences() {
     guard(b, r.name, [&] { Sequence::resume_handle(h); });
   }
   // Coroutine frames are only freed here, never while one of them is running.
-  if (std::any_of(sequences_.begin(), sequences_.end(), [](const Running& r) { return r.cancelled || r.seq.done(); })) {
-    sequences_.erase(std::remove_if(sequences_.begin(), sequences_.end(),
-                                    [](const Running& r) { return r.cancelled || r.seq.done(); }),
-                     sequences_.end());
+  auto over = [](const Running& r) { return r.cancelled || r.seq.done(); };
+  if (std::any_of(sequences_.begin(), sequences_.end(), over)) {
+    for (const Running& r : sequences_)
+      if (over(r))
+        if (GameObject* o = get(r.owner)) --o->sequences_;
+    sequences_.erase(std::remove_if(sequences_.begin(), sequences_.end(), over), sequences_.end());
   }
 }
 

@@ -180,7 +180,8 @@ class World {
   void invoke(Behaviour& b, std::string_view op, double delay);
   bool is_invoking(const Behaviour& b, std::string_view op) const;
   void cancel_invoke(const Behaviour& b, std::string_view op);  // empty op: all
-  size_t pending_invokes() const { return invokes_.size(); }
+  // Live delayed calls (placed, not yet due, not cancelled, their script alive).
+  size_t pending_invokes() const { return live_invokes_; }
 
   // --- engine modules ----------------------------------------------------------
   // Per-world state of engine parts that core does not know (the animation clip-event
@@ -246,12 +247,26 @@ class World {
     std::unique_ptr<GameObject> obj;
     uint32_t gen = 1;
   };
+  // A delayed call: the operation is resolved when it is placed; a name the class
+  // lacks keeps the world's copy of the name for the trace.
   struct Invocation {
-    ObjectId owner;
-    uint64_t serial;  // the script's component serial
-    std::string op;
     double due;
     uint64_t order;
+    ObjectId owner;
+    uint64_t serial;  // the script's component serial
+    const OpInfo* op;
+    const std::string* missing;  // set when op is null
+    uint32_t chain;              // delay-0 calls in a row that placed this one
+    const void* key() const { return op ? static_cast<const void*>(op) : missing; }
+    const std::string& name() const;
+  };
+  struct MissingName {
+    const ScriptClass* cls;
+    std::string name;
+  };
+  struct StartEntry {
+    ObjectId owner;
+    uint64_t serial;
   };
   struct Running {
     ObjectId owner;
@@ -267,7 +282,16 @@ class World {
   void run_sequences();
   void run_invokes();
   void finish_destruction();
-  void destroy_now(GameObject& o);
+  // Destroys the objects and everything below them: script callbacks first (the
+  // objects still linked and alive), then one pass over each touched child list,
+  // then the memory. Linear in what goes and in the lists it leaves.
+  void destroy_objects(std::vector<GameObject*>& tops);
+  void destroy_callbacks(GameObject& o);
+  void free_subtree(GameObject& o);
+  void compact_behaviours();
+  const std::string& missing_name(const Behaviour& b, std::string_view name, bool create);
+  const void* op_key(const Behaviour& b, std::string_view name);
+  void drop_dead_invokes();
   void switch_scene_if_ready();
   void unload_active_scene();
   void awake_built_objects(size_t first_slot_behaviour);
@@ -290,11 +314,22 @@ class World {
   std::vector<uint32_t> free_;
   std::vector<GameObject*> roots_;
   std::vector<Behaviour*> behaviours_;
-  std::vector<Behaviour*> start_queue_;
-  std::vector<Behaviour*> start_batch_;
-  std::vector<GameObject*> destroy_queue_;
-  std::vector<Invocation> invokes_;  // sorted by (due, order)
-  std::deque<Running> sequences_;    // a deque: starting one inside a step keeps references valid
+  size_t behaviour_holes_ = 0;  // destroyed scripts' null entries in behaviours_
+  std::vector<StartEntry> start_queue_;
+  std::vector<StartEntry> start_batch_;
+  std::vector<ObjectId> destroy_queue_;
+  std::vector<GameObject*> destroy_batch_;
+  std::vector<GameObject*> dirty_parents_;
+  std::vector<GameObject*> walk_scratch_;
+  // Delayed calls: a binary heap on (due, order). Cancelled calls and calls of gone
+  // scripts stay in it until they come up (or until they outnumber the live ones).
+  std::vector<Invocation> invokes_;
+  std::vector<Invocation> placed_in_phase_;  // placed while calls run: they wait a frame
+  std::deque<MissingName> missing_names_;    // a deque: calls point at the names
+  size_t live_invokes_ = 0;
+  bool in_invokes_ = false;
+  uint32_t firing_chain_ = 0;      // chain of the delayed call running now
+  std::deque<Running> sequences_;  // a deque: starting one inside a step keeps references valid
   std::vector<std::shared_ptr<AsyncLoad>> loads_;
   mutable std::vector<ObjectId> ids_scratch_;
   // refs_of's index: object -> names, valid while both counts are the ones it was built at.
@@ -311,9 +346,20 @@ class World {
   bool quit_ = false;
   bool in_sequences_ = false;
   std::vector<std::unique_ptr<Module>> modules_;
+  struct FaultRepeat {
+    double logged_at;  // real time of the last line logged
+    uint64_t repeats;  // since then, not logged
+  };
+  std::unordered_map<std::string, FaultRepeat> fault_repeats_;
+  friend class WorldStaticBase;
+  std::vector<WorldStaticBase*> statics_;  // slots written in this world, cleared at its end
 };
 
 // The world scripts run in; a fault when there is none.
 World& world();
+
+// The candidate closest to `name` (ignoring case) when it is close enough to be a
+// slip of the keyboard, for "did you mean" hints; empty when none is.
+std::string suggest_name(std::string_view name, const std::vector<std::string_view>& candidates);
 
 }  // namespace eng

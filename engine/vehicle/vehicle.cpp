@@ -76,7 +76,8 @@ glm::quat yaw_toward(glm::vec3 d) { return glm::angleAxis(std::atan2(d.x, d.z), 
 namespace vehicle {
 
 namespace {
-int g_steering = kTouchButtons;
+// The run's setting: it lives as long as the world, so a new one starts from the default.
+WorldStatic<int> g_steering{kTouchButtons};
 }
 
 int mobile_steering() { return g_steering; }

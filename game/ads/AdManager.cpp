@@ -8,9 +8,9 @@
 #include "engine/core/world.hpp"
 #include "engine/sdk/analytics.hpp"
 
-eng::Ref<AdManager> AdManager::instance;
-eng::Ref<NativeBanner> NativeBanner::instance;
-eng::Ref<AppOpenAdManager> AppOpenAdManager::instance;
+eng::WorldStatic<eng::Ref<AdManager>> AdManager::instance;
+eng::WorldStatic<eng::Ref<NativeBanner>> NativeBanner::instance;
+eng::WorldStatic<eng::Ref<AppOpenAdManager>> AppOpenAdManager::instance;
 
 using eng::sdk::AdFormat;
 

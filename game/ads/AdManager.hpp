@@ -90,7 +90,7 @@ class AdmobBannerCustom : public eng::Behaviour {
 class NativeBanner : public eng::Behaviour {
   ENG_SCRIPT_CLASS(NativeBanner)
  public:
-  static eng::Ref<NativeBanner> instance;
+  static eng::WorldStatic<eng::Ref<NativeBanner>> instance;
   bool TestAds = false;
   std::optional<eng::sdk::NativeAdContent> nativeAd;
   bool nativeAdLoaded = false;                 // a native ad is loaded and drawn in the panel
@@ -115,7 +115,7 @@ class NativeBanner : public eng::Behaviour {
 class AppOpenAdManager : public eng::Behaviour {
   ENG_SCRIPT_CLASS(AppOpenAdManager)
  public:
-  static eng::Ref<AppOpenAdManager> instance;
+  static eng::WorldStatic<eng::Ref<AppOpenAdManager>> instance;
   std::string APP_OpenUnitID;
   std::shared_ptr<eng::sdk::NetworkFullScreenAd> ad;
   bool isShowingAd = false;
@@ -144,7 +144,7 @@ enum class AdsType : int { TestAds = 0, LiveAds = 1 };
 class AdManager : public eng::Behaviour {
   ENG_SCRIPT_CLASS(AdManager)
  public:
-  static eng::Ref<AdManager> instance;
+  static eng::WorldStatic<eng::Ref<AdManager>> instance;
 
   std::string MaxSdkKey;
   std::string Max_InterstitialAdUnitId;

@@ -95,7 +95,7 @@ eng::Sequence Loading::LoadMenu() {
 // ---------------------------------------------------------------------------
 // LoadingManager
 
-eng::Ref<LoadingManager> LoadingManager::instance;
+eng::WorldStatic<eng::Ref<LoadingManager>> LoadingManager::instance;
 
 void LoadingManager::on_start() { instance = this; }
 

@@ -42,7 +42,7 @@ class Loading : public eng::Behaviour {
 class LoadingManager : public eng::Behaviour {
   ENG_SCRIPT_CLASS(LoadingManager)
  public:
-  static eng::Ref<LoadingManager> instance;
+  static eng::WorldStatic<eng::Ref<LoadingManager>> instance;
   eng::Ref<eng::GameObject> LoadingPanel;
   eng::Ref<eng::Slider> sliderBar;
 

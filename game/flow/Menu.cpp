@@ -16,7 +16,7 @@ using eng::world;
 // ---------------------------------------------------------------------------
 // Main_Menu
 
-eng::Ref<Main_Menu> Main_Menu::instance;
+eng::WorldStatic<eng::Ref<Main_Menu>> Main_Menu::instance;
 
 void Main_Menu::on_start() {
   instance = this;
@@ -195,7 +195,7 @@ void Main_Menu::buttonClicked() { SoundManager::instance->PlaySfx("Click"); }
 // ---------------------------------------------------------------------------
 // unlock
 
-eng::Ref<unlock> unlock::instance;
+eng::WorldStatic<eng::Ref<unlock>> unlock::instance;
 
 void unlock::on_start() {
   instance = this;
@@ -229,7 +229,7 @@ void LevelSelection::LevelSelect(int level) {
 // ---------------------------------------------------------------------------
 // Shopping
 
-eng::Ref<Shopping> Shopping::instance;
+eng::WorldStatic<eng::Ref<Shopping>> Shopping::instance;
 
 void Shopping::on_start() { instance = this; }
 
@@ -258,7 +258,7 @@ ENG_SCRIPT(Main_Menu) {
   s.field("Main_Penal", &Main_Menu::Main_Penal);
   s.field("Exit_Penal", &Main_Menu::Exit_Penal);
   s.field("Level_SelectionPenal", &Main_Menu::Level_SelectionPenal);
-  s.field("TotalScore", &Main_Menu::TotalScore);
+  s.field("TotalScore", &Main_Menu::TotalScore).required("the menu writes the coins into it every frame");
   s.field("Mode_Selection", &Main_Menu::Mode_Selection);
   s.field("SettingPenal", &Main_Menu::SettingPenal);
   s.field("PrivacyLink", &Main_Menu::PrivacyLink);

@@ -29,7 +29,7 @@ class Main_Menu : public eng::Behaviour {
   std::string MoreLink;
   eng::Ref<eng::GameObject> PrivacyPenal;
   eng::Ref<eng::GameObject> AdsLoading;
-  static eng::Ref<Main_Menu> instance;
+  static eng::WorldStatic<eng::Ref<Main_Menu>> instance;
 
   void on_start() override;
   void on_update() override;
@@ -81,7 +81,7 @@ class unlock : public eng::Behaviour {
   ENG_SCRIPT_CLASS(unlock)
  public:
   eng::List<eng::Ref<eng::GameObject>> Locks;
-  static eng::Ref<unlock> instance;
+  static eng::WorldStatic<eng::Ref<unlock>> instance;
 
   void on_start() override;
   void UnlockLevelData();
@@ -107,7 +107,7 @@ class LevelSelection : public eng::Behaviour {
 class Shopping : public eng::Behaviour {
   ENG_SCRIPT_CLASS(Shopping)
  public:
-  static eng::Ref<Shopping> instance;
+  static eng::WorldStatic<eng::Ref<Shopping>> instance;
   eng::Ref<eng::GameObject> Shop;
 
   void on_start() override;

@@ -21,7 +21,7 @@ Sound* find_sound(eng::List<eng::Ref<Sound>>& list, const std::string& name) {
 
 }  // namespace
 
-eng::Ref<SoundManager> SoundManager::instance;
+eng::WorldStatic<eng::Ref<SoundManager>> SoundManager::instance;
 
 // Set on load, so that the start step of every script of the scene finds it.
 void SoundManager::on_loaded() { instance = this; }
@@ -103,8 +103,6 @@ bool apply_control_type(int a, const eng::GameObject& source) {
       return false;
   }
 }
-
-void reset() { eng::vehicle::reset_settings(); }
 
 }  // namespace steering
 

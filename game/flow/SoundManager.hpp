@@ -35,7 +35,7 @@ class SoundManager : public eng::Behaviour {
   eng::List<eng::Ref<Sound>> SfxSound;
   eng::Ref<eng::AudioSource> MusicSource;
   eng::Ref<eng::AudioSource> SfxSource;
-  static eng::Ref<SoundManager> instance;
+  static eng::WorldStatic<eng::Ref<SoundManager>> instance;
   static inline const std::string FirstPlay = "FirstPlay";
   static inline const std::string BackGroundPrefeb = "BackGroundPrefeb";
   static inline const std::string UiEffectprefeb = "UiEffectprefeb";
@@ -75,7 +75,5 @@ void set_mobile_mode(int mode, const eng::GameObject& source);
 // buttons, 2 steering wheel, 3 tilt; any other value changes nothing. Returns
 // whether the mode was set.
 bool apply_control_type(int a, const eng::GameObject& source);
-// Back to the package's default (touch-screen buttons), for tests.
-void reset();
 
 }  // namespace steering

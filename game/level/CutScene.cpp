@@ -4,7 +4,7 @@
 #include "game/level/Game_Play.hpp"
 #include "game/level/Level_Manager.hpp"
 
-eng::Ref<CutScene> CutScene::Instance;
+eng::WorldStatic<eng::Ref<CutScene>> CutScene::Instance;
 bool CutScene::CutSceneActive = false;
 
 void CutScene::on_start() {

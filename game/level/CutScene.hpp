@@ -9,7 +9,7 @@ class CutScene : public eng::Behaviour {
  public:
   eng::List<eng::Ref<eng::GameObject>> CutSceneLevels;  // every cut-scene object hidden when play begins
 
-  static eng::Ref<CutScene> Instance;
+  static eng::WorldStatic<eng::Ref<CutScene>> Instance;
   // False from the start of a gameplay scene until its cut scene ends; keeps its
   // value across scene loads until the next timer starts.
   static bool CutSceneActive;

@@ -16,7 +16,7 @@
 
 using eng::world;
 
-eng::Ref<Game_Play> Game_Play::Game;
+eng::WorldStatic<eng::Ref<Game_Play>> Game_Play::Game;
 bool Game_Play::SkipActive = false;
 
 namespace {

@@ -21,7 +21,7 @@ class Game_Play : public eng::Behaviour {
   eng::List<eng::Ref<eng::GameObject>> Text;     // the three task lines, each with a label
   eng::List<eng::Ref<eng::GameObject>> TickBox;  // the tick beside each task line
 
-  static eng::Ref<Game_Play> Game;
+  static eng::WorldStatic<eng::Ref<Game_Play>> Game;
   static bool SkipActive;  // the player has skipped this level's opening cut scene
   static inline const std::string BackGroundPrefeb = "BackGroundPrefeb";
   static inline const std::string UiEffectprefeb = "UiEffectprefeb";

@@ -9,7 +9,7 @@
 #include "game/ads/AdManager.hpp"
 #include "game/level/Dialough.hpp"
 
-eng::Ref<Level_Manager> Level_Manager::instance;
+eng::WorldStatic<eng::Ref<Level_Manager>> Level_Manager::instance;
 
 namespace {
 

@@ -25,7 +25,7 @@ class Level_Manager : public eng::Behaviour {
   eng::Ref<eng::GameObject> TextNote;  // the text note's label; its parent is the panel
   eng::Ref<eng::GameObject> FirstCamera;
 
-  static eng::Ref<Level_Manager> instance;
+  static eng::WorldStatic<eng::Ref<Level_Manager>> instance;
 
   void on_start() override;
 

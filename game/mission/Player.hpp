@@ -18,7 +18,7 @@ class Player : public eng::Behaviour {
   int a = 0;             // the level index read when the script starts
   Obj DoorOpenButton;    // not used by any operation
   Obj DoorCloseButton;   // not used by any operation
-  static inline eng::Ref<Player> instance;
+  static inline eng::WorldStatic<eng::Ref<Player>> instance;
   Obj RccCamera;    // not used by any operation
   Obj FrontCamera;  // not used by any operation
 

@@ -193,7 +193,7 @@ class PlayerHandler : public eng::Behaviour {
 #define ENG_TASK_FLAG(name, initial, tag) static inline bool name = initial;
   PLAYER_HANDLER_TASK_FLAGS(ENG_TASK_FLAG)
 #undef ENG_TASK_FLAG
-  static inline eng::Ref<PlayerHandler> Instance;
+  static inline eng::WorldStatic<eng::Ref<PlayerHandler>> Instance;
 
   // Puts every static field back to its value at app start (test fixtures only: the
   // game itself never resets them).

@@ -5,7 +5,7 @@
 #include "engine/core/log.hpp"
 #include "engine/core/world.hpp"
 
-eng::Ref<AnalyticsManager> AnalyticsManager::instance;
+eng::WorldStatic<eng::Ref<AnalyticsManager>> AnalyticsManager::instance;
 
 void FirebaseAnalytics::on_start() { start_sequence("CheckDependencies", CheckDependencies()); }
 

@@ -24,7 +24,7 @@ class FirebaseAnalytics : public eng::Behaviour {
 class AnalyticsManager : public eng::Behaviour {
   ENG_SCRIPT_CLASS(AnalyticsManager)
  public:
-  static eng::Ref<AnalyticsManager> instance;
+  static eng::WorldStatic<eng::Ref<AnalyticsManager>> instance;
   eng::Ref<FirebaseAnalytics> firebaseAnalytics;  // scene configuration; nothing uses it
 
   void on_start() override;

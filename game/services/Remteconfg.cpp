@@ -4,7 +4,7 @@
 #include "engine/core/world.hpp"
 #include "game/ads/AdManager.hpp"
 
-eng::Ref<Remteconfg> Remteconfg::instance;
+eng::WorldStatic<eng::Ref<Remteconfg>> Remteconfg::instance;
 
 void Remteconfg::on_loaded() { start_sequence("StartUp", StartUp()); }
 

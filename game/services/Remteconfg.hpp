@@ -11,7 +11,7 @@
 class Remteconfg : public eng::Behaviour {
   ENG_SCRIPT_CLASS(Remteconfg)
  public:
-  static eng::Ref<Remteconfg> instance;
+  static eng::WorldStatic<eng::Ref<Remteconfg>> instance;
 
   std::string assignmentId;
   bool WantToShowAd = false;

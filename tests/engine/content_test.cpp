@@ -67,6 +67,20 @@ class ContentProbeA : public Behaviour {
   void Pick(int i) { picked = i; }
 };
 
+// A script that cannot do without its references.
+class ContentProbeNeeds : public Behaviour {
+  ENG_SCRIPT_CLASS(ContentProbeNeeds)
+ public:
+  Ref<GameObject> Target;
+  List<Ref<GameObject>> Targets;
+  Ref<GameObject> Optional;
+};
+ENG_SCRIPT(ContentProbeNeeds) {
+  s.field("Target", &ContentProbeNeeds::Target).required("it is read every frame");
+  s.field("Targets", &ContentProbeNeeds::Targets).required();
+  s.field("Optional", &ContentProbeNeeds::Optional);
+}
+
 ENG_SCRIPT(ContentProbeA) {
   s.field("Flag", &ContentProbeA::Flag);
   s.field("Count", &ContentProbeA::Count);
@@ -303,6 +317,16 @@ TEST(ContentCheck, EachFaultGivesItsFileAndLine) {
        "the name)"},
       {"missing_file", "{\"scene\": \"S\"}", "@/build.json:2: scene \"Gone\" has no file @/scenes/Gone.json",
        "{\"scenes\": [\"S\",\n  \"Gone\"]}"},
+      {"required_null",
+       head + "  {\"name\": \"A\", \"scripts\": [{\"type\": \"ContentProbeNeeds\",\n    \"Target\": null, "
+              "\"Targets\": [\"/A\"], \"Optional\": null}]}\n]}\n",
+       "@/scenes/S.json:3: field ContentProbeNeeds.Target is required (it is read every frame); bind it to an object "
+       "path"},
+      {"required_list",
+       head + "  {\"name\": \"A\", \"scripts\": [{\"type\": \"ContentProbeNeeds\", \"Target\": \"/A\",\n    "
+              "\"Targets\": [\"/A\", null]}]}\n]}\n",
+       "@/scenes/S.json:3: field ContentProbeNeeds.Targets is required (the script uses it every frame); give it a "
+       "list of object paths without null"},
       {"keep_alive", "{\"scene\": \"S\", \"objects\": [{\"name\": \"A\"}]}",
        "@/build.json:2: keep_alive: no object at \"/Nope\" in scene S",
        "{\"scenes\": [\"S\"],\n \"keep_alive\": [{\"scene\": \"S\", \"object\": \"/Nope\"}]}"},

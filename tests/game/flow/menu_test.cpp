@@ -85,7 +85,6 @@ void reset_singletons() {
   unlock::instance = nullptr;
   Shopping::instance = nullptr;
   SoundManager::instance = nullptr;
-  steering::reset();
 }
 
 using test_support::make_ad_manager;

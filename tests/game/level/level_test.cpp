@@ -556,7 +556,8 @@ TEST(HudFlow, NextLevelAdvancesAndAfterTheTenthReturnsToTheMenu) {
 
 TEST(HudControls, ControlTypeMapsToTheSteeringModeAndIgnoresOtherValues) {
   Session s({.level = 0});
-  steering::reset();
+  // The mode is the world's: a new run starts from the package's default.
+  EXPECT_EQ(steering::mobile_mode(), steering::kTouchButtons);
   Game_Play& hud = *Game_Play::Game;
   struct Step {
     int a, mode;
@@ -568,7 +569,6 @@ TEST(HudControls, ControlTypeMapsToTheSteeringModeAndIgnoresOtherValues) {
     const bool known = st.a >= 1 && st.a <= 3;
     EXPECT_EQ(count(s.trace(), "\"steering\":" + std::to_string(st.mode)), known ? 1u : 0u) << st.a;
   }
-  steering::reset();
 }
 
 TEST(HudControls, ActionButtonRunsTheMissionActionThenClicks) {

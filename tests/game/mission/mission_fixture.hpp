@@ -100,7 +100,12 @@ inline std::string short_line(const nlohmann::json& e) {
     return "label " + obj() + " " + e["v"].get<std::string>();
   }
   if (kind == "audio") return "sound " + e["op"].get<std::string>() + " " + obj();
-  if (kind == "log") return "log " + e["msg"].get<std::string>();
+  if (kind == "log") {
+    // The engine's warning when a delayed call names an operation that is not
+    // registered (yet): the call itself is still read as its "invoke" line.
+    if (e["msg"].get<std::string>().find(": a delayed call of ") != std::string::npos) return "";
+    return "log " + e["msg"].get<std::string>();
+  }
   if (kind == "destroy") return "destroy " + obj();
   if (kind == "car") {
     if (e.contains("controller")) return "car " + obj() + " controller=" + (e["controller"].get<bool>() ? "on" : "off");

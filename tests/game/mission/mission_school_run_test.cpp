@@ -526,7 +526,7 @@ TEST(PassengerSeats, ASeatOutsideTheListStopsTheOperationThereWithAnError) {
   const Lines got = s.run("PassengerDeActive");
   ASSERT_EQ(got.size(), 2u) << ::testing::PrintToString(got);
   EXPECT_EQ(got[0].rfind("log ", 0), 0u);
-  EXPECT_NE(got[1].find("error PassengerDeActive: index 15 is outside the list PassengerSit"), std::string::npos)
+  EXPECT_NE(got[1].find("error PassengerDeActive: index 15 is outside the list Player.PassengerSit"), std::string::npos)
       << got[1];
   // The next operation still runs.
   EXPECT_EQ(s.run("PassengerActiveFirst"), (Lines{"on /Seats/Seat1", "on /Seats/Seat5"}));
