@@ -24,7 +24,7 @@ std::filesystem::path default_data_dir();
 struct PlatformConfig {
   std::string platform = "desktop";
   std::string identifier = "com.expecting.game";
-  double scene_load_seconds = 0.5;  // real seconds a scene load takes to reach 0.9
+  double scene_load_seconds = 0.5;    // real seconds a scene load takes to reach 0.9
   eng::sdk::ServicesConfig services;  // remote configuration, analytics, the Android bridge
 };
 // Reads FILE; a malformed file is an error naming file and line.

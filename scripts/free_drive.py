@@ -27,8 +27,8 @@ def shape(prim, size, color, pos=(0, 0, 0), name="Shape"):
     return {"name": name, "transform": {"pos": list(pos)}, "shape": {"primitive": prim, "size": size, "color": color}}
 
 
-def car(i, spec):
-    name, color, size, speed, force, steer, mass = spec
+def car(i, entry):
+    name, color, size, speed, force, steer, mass = entry
     w, h, l = size
     wheels = []
     for j, (x, z) in enumerate([(-w / 2, l * 0.32), (w / 2, l * 0.32), (-w / 2, -l * 0.32), (w / 2, -l * 0.32)]):
@@ -54,8 +54,8 @@ def car(i, spec):
     }
 
 
-def course(k, spec):
-    name, (sx, sz, sh), cps, gates, (fx, fz) = spec
+def course(k, entry):
+    name, (sx, sz, sh), cps, gates, (fx, fz) = entry
     path = f"/Courses/{name}"
     children = [{"name": "Start", "transform": {"pos": [sx, 0.27, sz], "rot": [0, sh, 0]}}]
     for j, (x, z) in enumerate(cps):

@@ -78,7 +78,7 @@ namespace vehicle {
 namespace {
 // The run's setting: it lives as long as the world, so a new one starts from the default.
 WorldStatic<int> g_steering{kTouchButtons};
-}
+}  // namespace
 
 int mobile_steering() { return g_steering; }
 
