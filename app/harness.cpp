@@ -516,7 +516,8 @@ GameObject* player_rig(World& w) {
   GameObject* walker = w.find_with_tag("Player");
   CarController* car = vehicle::live_car(w);
   if (walker && car) {
-    const WalkController* walk = w.find_script<WalkController>();
+    // By class name: the harness does not need the script's type (nor its library).
+    const Behaviour* walk = w.find_script("WalkController");
     const bool controls_off = walk && !(walk->enabled() && walk->game_object().active_in_hierarchy());
     return controls_off ? &car->game_object() : walker;
   }
