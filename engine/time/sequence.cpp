@@ -45,10 +45,14 @@ bool Sequence::due() const {
   const Clock& c = clock_now();
   if (c.frame() <= p.begun_frame) return false;
   switch (p.wait) {
-    case Wait::Frame: return true;
-    case Wait::GameTime: return c.time() + kEpsilon >= p.until;
-    case Wait::RealTime: return c.real_time() + kEpsilon >= p.until;
-    case Wait::Load: return !p.load || p.load->is_done();
+    case Wait::Frame:
+      return true;
+    case Wait::GameTime:
+      return c.time() + kEpsilon >= p.until;
+    case Wait::RealTime:
+      return c.real_time() + kEpsilon >= p.until;
+    case Wait::Load:
+      return !p.load || p.load->is_done();
   }
   return false;
 }

@@ -1,10 +1,10 @@
 #include "engine/trace/trace.hpp"
 
-#include "engine/content/jsonc.hpp"
-
 #include <fmt/format.h>
 
 #include <cmath>
+
+#include "engine/content/jsonc.hpp"
 
 namespace eng {
 

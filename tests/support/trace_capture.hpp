@@ -1,10 +1,9 @@
 #pragma once
 // A trace written to memory and read back as JSON events, for tests that assert on
 // what the game did and in which order.
-#include <nlohmann/json.hpp>
-
 #include <cstdio>
 #include <cstdlib>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <vector>

@@ -23,7 +23,7 @@ TEST(HudAutoHide, HidesItsObjectSecondsAfterEachShow) {
   EXPECT_TRUE(panel.active_self());
   frames(1);
   EXPECT_FALSE(panel.active_self());  // 3 s after it was shown
-  panel.set_active(true);  // shown again: counts again
+  panel.set_active(true);             // shown again: counts again
   frames(120);
   EXPECT_TRUE(panel.active_self());
   frames(60);
