@@ -19,6 +19,10 @@
 //   PlayerHandler_level2.cpp    the wardrobe and the hospital check-up of level index 2
 //   PlayerHandler_level3.cpp    the scan and the report of level index 3
 //   PlayerHandler_level4.cpp    the pharmacy errand and the phone call of level index 4
+//   PlayerHandler_level5.cpp .. PlayerHandler_level9.cpp  the later levels
+// A level file also holds the task methods of the level's second chain, the one
+// played when the content tags the level's zones for it (the housework in level
+// index 2, the lunch in 4, bedtime in 7, ...).
 //   PlayerHandler_dialogue.cpp  the talk-button dialogues of those three levels
 //   Player.hpp                  the passenger seats of the family car
 // The task methods of a level are free functions in the level's own file, which
@@ -220,6 +224,9 @@ class PlayerHandler : public eng::Behaviour {
   void PressUpSecondExcersice();
   void PressDownThirdExcersice();
   void PressUpThirdExcersice();
+
+  // The housework's hand-back from the vacuum script, once enough litter is collected.
+  void GarbageCollect();
 
   // Common steps, mostly reached by delayed calls.
   void FadeImageOff();

@@ -9,10 +9,9 @@
 // none of its rows fits the level (DoctorMetting outside level indices 2 and 3), the
 // press ends there and the flags after it are not tested.
 //
-// Rows 27, 28, 29 and 31 call task methods of second level chains that this game
-// does not play ("MomSleepWait", "GirlSleepWait", "ChildBadWait",
-// "DropChildEndWait"); while no file registers them, those calls are traced as
-// missing and do nothing.
+// Rows 27, 28, 29 and 31 call the task methods of second level chains: MomSleepWait
+// and GirlSleepWait (bedtime, PlayerHandler_level7.cpp), ChildBadWait
+// (PlayerHandler_level8.cpp) and DropChildEndWait (PlayerHandler_level9.cpp).
 #include <cassert>
 #include <optional>
 

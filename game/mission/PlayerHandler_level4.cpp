@@ -11,6 +11,14 @@
 //                                      PharmacyHomeReachWait, on foot again
 //   the phone ("PhoneCall")         -> PhoneCallWait, tick box 2, then DiscussWithHusBand,
 //                                      and the level completes 3 s after its last press
+//
+// The same zone fields carry the lunch chain (the content's second chain, cooked in
+// the flat's kitchen):
+//   the stove ("Lunch")             -> LunchWait: 4 s at the stove, LunchBakingWait
+//   the waiting child               -> the content's link (a ChainLink on the zone)
+//                                      lights the tray's zone
+//   the tray ("LunchPick")          -> LunchPickWait: the tray in her hands, tick box 1
+//   the table ("LunchServe")        -> LunchServeWait; the level completes 4 s later
 #include "game/mission/PlayerHandler.hpp"
 
 namespace {
@@ -82,6 +90,60 @@ void PhoneCallWait(P& p) {
   P::tick_box(2);
 }
 
+// --- the lunch chain ----------------------------------------------------------
+
+void LunchWait(P& p) {
+  p.FadeImageOff();
+  p.release();
+  p.mother_flag("WashDish", true);  // the stove pose
+  P::LunchBaking = false;
+  p.KitchenLunchCamera->set_active(true);
+  p.PlayerControl->set_active(false);
+  p.move_mother(12.063f, 0.568f, -7.08f, 0, 90, 0);
+  p.FirePot->set_active(true);
+  p.invoke("LunchBakingWait", 4);
+}
+
+// The text stays until a later step replaces or hides it.
+void LunchBakingWait(P& p) {
+  P::text_note_show("WellDone Now Pick Up the Child He Is Waiting For You");
+  p.mother_flag("WashDish", false);
+  p.FirePot->set_active(false);
+  p.Level5FootSetp2->set_active(true);
+  p.Level5TriggerPoint2->set_active(true);
+  p.PlayerControl->set_active(true);
+  p.PlayerCamera->set_active(true);
+  p.KitchenLunchCamera->set_active(false);
+}
+
+void LunchPickWait(P& p) {
+  p.FadeImageOff();
+  p.release();
+  p.PlayerHandLunchTry->set_active(true);
+  p.Level5FootSetp4->set_active(true);
+  p.Level5TriggerPoint6->set_active(true);
+  p.mother_flag("PickDish", true);
+  P::text_note_show("Serve the Food From her Child She Is Waiting on Dinning Table ");
+  p.ChildDummyDrop->set_active(false);
+  p.ChildTableDummy->set_active(true);
+  P::tick_box(1);
+  P::LunchPick = false;
+  p.invoke("TextNoteOff", 4);
+}
+
+void LunchServeWait(P& p) {
+  p.FadeImageOff();
+  p.PlayerHandLunchTry->set_active(false);
+  p.DropLunchTeray->set_active(true);
+  p.release();
+  P::text_note_show("Child Take Lunch And prepare your Home Work");
+  p.mother_flag("PickDish", false);
+  p.mother_flag("PlaceFoodServe", true);
+  P::LunchServe = false;
+  p.invoke("TextNoteOff", 4);
+  p.invoke("Complete", 4);
+}
+
 }  // namespace
 
 ENG_SCRIPT(PlayerHandler) {
@@ -89,4 +151,8 @@ ENG_SCRIPT(PlayerHandler) {
   s.op("AfterPharmacyCarWait", &AfterPharmacyCarWait);
   s.op("PharmacyHomeReachWait", &PharmacyHomeReachWait);
   s.op("PhoneCallWait", &PhoneCallWait);
+  s.op("LunchWait", &LunchWait);
+  s.op("LunchBakingWait", &LunchBakingWait);
+  s.op("LunchPickWait", &LunchPickWait);
+  s.op("LunchServeWait", &LunchServeWait);
 }

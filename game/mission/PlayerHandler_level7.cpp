@@ -10,8 +10,15 @@
 //                                    level completes 4 s later
 // From the scanner on, the player has no control again.
 //
-// The same zone fields carry the bedtime chain (Level8TriggerPoint1 tagged
-// "MotherCloth1", MotherClothChangeWait).
+// The same zone fields carry the bedtime chain (the content's second chain):
+//   the wardrobe ("MotherCloth1") -> MotherClothChangeWait: her night clothes, her bed's
+//                                    zone lit
+//   her bed ("MomSleep")          -> MomSleepWait: the mother goes to sleep and the
+//                                    player takes over the daughter, tick box 0
+//   the girl's room ("GirlCloth") -> GirlClothChange (PlayerHandler_level1.cpp): her
+//                                    night clothes, her bed's zone lit
+//   her bed ("GirlSleep")         -> GirlSleepWait, tick box 1; the level completes 4 s
+//                                    later
 #include <algorithm>
 #include <iterator>
 
@@ -123,6 +130,37 @@ void MotherClothChangeWait(P& p) {
   p.invoke("TextNoteOff", 4);
 }
 
+// The dispatch (row 27) showed the fade and held the mother at her bed. She goes to
+// sleep; the daughter (her body and rig) walks on from the hall to her own room, where
+// the zone of her clothes change lights with the marker that row 8 switches off.
+void MomSleepWait(P& p) {
+  p.FadeImageOff();
+  P::MomSleep = false;
+  p.release();
+  p.set_avatar(p.PlayerGirl);
+  p.GirlBodyTransform->set_active(true);
+  p.MotherBodyTransform->set_active(false);
+  p.move_mother(-85.16f, 0.274f, 197.9f, 0, -180, 0);
+  P::text_note_show("Mom is Sleeping, Now Change your Night Cloth");
+  p.Level8TriggerPoint3->set_active(true);
+  p.Level8FootSetp1->set_active(true);
+  P::tick_box(0);
+  p.invoke("TextNoteOff", 4);
+}
+
+// Row 28 held the daughter at her bed. She is released but has no walking controls
+// again: the level ends 4 s later, as the housework's last step ends it.
+void GirlSleepWait(P& p) {
+  p.FadeImageOff();
+  P::GirlSleep = false;
+  p.release();
+  p.PlayerControl->set_active(false);
+  P::text_note_show("Good Night, Sweet Dreams");
+  P::tick_box(1);
+  p.invoke("TextNoteOff", 4);
+  p.invoke("Complete", 4);
+}
+
 }  // namespace
 
 ENG_SCRIPT(PlayerHandler) {
@@ -133,4 +171,6 @@ ENG_SCRIPT(PlayerHandler) {
   s.op("UltraPicChangeFunction", &UltraPicChangeFunction);
   s.op("UltraPicComplete", &UltraPicComplete);
   s.op("MotherClothChangeWait", &MotherClothChangeWait);
+  s.op("MomSleepWait", &MomSleepWait);
+  s.op("GirlSleepWait", &GirlSleepWait);
 }

@@ -7,6 +7,10 @@
 //   the operation room            -> the room's own script (OperationNurse) shows the
 //                                    birth and completes the level
 // From the patient room on, the player has no control again.
+//
+// The same first zone carries the second chain ("ChildBad"), which starts at the
+// hospital's door instead of at home: ChildBadWait lights the patient room's zone, and
+// the rest is the first chain's.
 #include <fmt/format.h>
 
 #include "engine/anim/animator.hpp"
@@ -43,9 +47,23 @@ void PatientWaitEnd(P& p) {
   p.invoke("TextNoteOff", 4);
 }
 
+// Row 29 held him at the hospital's door with the mother in his arms: released, he
+// carries her on to the patient room.
+void ChildBadWait(P& p) {
+  p.FadeImageOff();
+  P::ChildBad = false;
+  p.release();
+  P::text_note_show("Hurry Up! Take Her to the Patient Room");
+  p.Level9TriggerPoint3->set_active(true);
+  p.Level9FootSetp2->set_active(true);
+  P::tick_box(0);
+  p.invoke("TextNoteOff", 4);
+}
+
 }  // namespace
 
 ENG_SCRIPT(PlayerHandler) {
   s.op("PatientWait", &PatientWait);
   s.op("PatientWaitEnd", &PatientWaitEnd);
+  s.op("ChildBadWait", &ChildBadWait);
 }

@@ -206,7 +206,7 @@ TEST(MissionDispatch, DelayedCallsFallDueInOrder) {
   MissionWorld m(1);
   m.frame();
   const size_t from = m.mark();
-  P::MomSleep = true;  // MomSleepWait after 2 s: a task method no file registers
+  P::MomSleep = true;  // MomSleepWait after 2 s, and its TextNoteOff 4 s after that
   m.ph->TakeAction();
   m.seconds(0.5);
   P::Kids = true;  // ChildWake after 2 s, TextNoteOff after 3 s
@@ -215,6 +215,6 @@ TEST(MissionDispatch, DelayedCallsFallDueInOrder) {
   Lines calls;
   for (auto& l : m.lines(from))
     if (l.rfind("call ", 0) == 0 || l.rfind("missing ", 0) == 0) calls.push_back(l);
-  EXPECT_EQ(calls, (Lines{"missing MomSleepWait", "call ChildWake", "call TextNoteOff"}));
+  EXPECT_EQ(calls, (Lines{"call MomSleepWait", "call ChildWake", "call TextNoteOff"}));
   EXPECT_FALSE(m.text_panel->active_self());
 }

@@ -268,7 +268,7 @@ class MissionWorld {
     mother->attach(floating_body());
     auto& an = mother->add_component<eng::Animator>();
     for (const char* p : {"Bursh", "WakeUpInstruction", "WashDish", "PickDish", "PlaceFoodServe", "Report",
-                          "ShopingCart", "TakeMedicine", "Phone"})
+                          "ShopingCart", "TakeMedicine", "Phone", "Vacume"})
       an.declare_param(p);
     an.declare_state("Idle");
     add_script<PlayerTriggerRelay>(*mother);
