@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/content/registry.hpp"
+#include "engine/core/registry.hpp"
 #include "engine/core/world.hpp"
 
 namespace app {

@@ -2,7 +2,7 @@
 // calls pending, a physics step with a walker and a trigger.
 #include <benchmark/benchmark.h>
 
-#include "engine/content/registry.hpp"
+#include "engine/core/registry.hpp"
 #include "engine/core/world.hpp"
 #include "engine/physics/components.hpp"
 

@@ -15,7 +15,7 @@
 
 #include <string>
 
-#include "engine/content/registry.hpp"
+#include "engine/core/registry.hpp"
 #include "engine/core/world.hpp"
 
 namespace {

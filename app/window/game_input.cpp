@@ -5,11 +5,7 @@
 #include "app/harness.hpp"
 #include "game/level/Game_Play.hpp"
 #include "game/mission/PlayerHandler.hpp"
-
-#if __has_include("game/mission/PlayerRig.hpp")
 #include "game/mission/PlayerRig.hpp"
-#define EXPECTING_HAS_WALK_CONTROLLER 1
-#endif
 
 namespace app::window {
 
@@ -25,14 +21,10 @@ eng::Button* button_at(eng::World& w, const char* target) {
 }  // namespace
 
 bool send_walk(eng::World& w, float x, float z) {
-#ifdef EXPECTING_HAS_WALK_CONTROLLER
   if (auto* walk = dynamic_cast<WalkController*>(w.find_script("WalkController"))) {
     walk->set_input(x, z);
     return true;
   }
-#else
-  (void)w, (void)x, (void)z;
-#endif
   return false;
 }
 

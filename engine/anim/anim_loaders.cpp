@@ -16,7 +16,7 @@
 #include <fmt/format.h>
 
 #include "engine/anim/animator.hpp"
-#include "engine/render/load_support.hpp"
+#include "engine/load/load_support.hpp"
 
 namespace eng {
 

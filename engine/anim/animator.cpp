@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "engine/render/support.hpp"
+#include "engine/core/object_event.hpp"
 
 namespace eng {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/render/support.hpp"
+#include "engine/core/object_event.hpp"
 
 namespace eng {
 

@@ -12,7 +12,7 @@
 #include <fmt/format.h>
 
 #include "engine/audio/audio.hpp"
-#include "engine/render/load_support.hpp"
+#include "engine/load/load_support.hpp"
 
 namespace eng {
 

@@ -17,9 +17,9 @@
 #include <unordered_map>
 
 #include "engine/audio/audio.hpp"
-#include "engine/content/component_loader.hpp"
-#include "engine/content/registry.hpp"
 #include "engine/content/resources.hpp"
+#include "engine/core/registry.hpp"
+#include "engine/load/component_loader.hpp"
 
 namespace eng {
 

@@ -20,7 +20,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/content/jsonc.hpp"
+#include "engine/base/jsonc.hpp"
 #include "engine/core/world.hpp"
 
 namespace eng {
@@ -84,6 +84,10 @@ class ContentLibrary : public SceneSource {
 // Loads and validates every content file of `dir`: one "file:line: reason" per
 // fault (build.json's first, then each scene's in line order); empty when sound.
 std::vector<std::string> check_content(const std::filesystem::path& dir);
+
+// Registers the loaders of every engine component kind with the scene loader, once
+// (ContentLibrary::open calls it).
+void register_builtin_components();
 
 // Levenshtein distance, for "did you mean" suggestions.
 int edit_distance(std::string_view a, std::string_view b);

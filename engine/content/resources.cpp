@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "engine/core/log.hpp"
+#include "engine/base/log.hpp"
 
 namespace eng {
 

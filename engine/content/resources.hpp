@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/content/jsonc.hpp"
+#include "engine/base/jsonc.hpp"
 #include "engine/core/world.hpp"
 
 namespace eng {

@@ -5,8 +5,8 @@
 // by id, so a binding to a destroyed object does nothing.
 #include <string>
 
-#include "engine/content/registry.hpp"
-#include "engine/core/ids.hpp"
+#include "engine/base/ids.hpp"
+#include "engine/core/registry.hpp"
 
 namespace eng {
 

@@ -7,12 +7,10 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtx/quaternion.hpp>
 
-#include "engine/content/registry.hpp"
+#include "engine/core/registry.hpp"
 #include "engine/core/world.hpp"
 
 namespace eng {
-
-void fault(const std::string& what) { throw ScriptFault(what); }
 
 GameObject* resolve_object(ObjectId id) {
   World* w = World::current();

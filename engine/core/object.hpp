@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/core/ids.hpp"
+#include "engine/base/ids.hpp"
 #include "engine/core/ref.hpp"
 #include "engine/core/world_static.hpp"
 #include "engine/time/sequence.hpp"

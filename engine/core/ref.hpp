@@ -9,8 +9,8 @@
 #include <type_traits>
 #include <vector>
 
-#include "engine/core/fault.hpp"
-#include "engine/core/ids.hpp"
+#include "engine/base/fault.hpp"
+#include "engine/base/ids.hpp"
 
 namespace eng {
 

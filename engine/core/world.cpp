@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "engine/content/registry.hpp"
+#include "engine/core/registry.hpp"
 #include "engine/physics/physics_scene.hpp"
 #include "engine/prefs/pref_store.hpp"
 
@@ -81,8 +81,23 @@ World& world() {
   return *World::current();
 }
 
+namespace {
+// The log and the sequences' clock sit below the world; it hands them its own.
+void log_to_trace(LogLevel level, std::string_view msg) {
+  if (World* w = World::current())
+    if (TraceWriter* t = w->trace())
+      t->begin("log").str("level", level == LogLevel::Error ? "error" : "info").str("msg", msg).end();
+}
+const Clock* world_clock() {
+  World* w = World::current();
+  return w ? &w->clock() : nullptr;
+}
+}  // namespace
+
 World::World() : previous_(current_) {
   current_ = this;
+  set_log_sink(&log_to_trace);
+  set_clock_source(&world_clock);
   slots_.reserve(1024);
   behaviours_.reserve(256);
   invokes_.reserve(64);

@@ -1,5 +1,4 @@
 #pragma once
-// [SECTION] AsyncLoad: the handle of an asynchronous scene load
 // [SECTION] World: objects, scenes, the frame loop, delayed calls, sequences, the guard
 //
 // The order of a frame, in one place (run_frame):
@@ -25,10 +24,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/core/fault.hpp"
-#include "engine/core/ids.hpp"
-#include "engine/core/log.hpp"
+#include "engine/base/fault.hpp"
+#include "engine/base/ids.hpp"
+#include "engine/base/log.hpp"
 #include "engine/core/object.hpp"
+#include "engine/time/async_load.hpp"
 #include "engine/time/clock.hpp"
 #include "engine/time/sequence.hpp"
 #include "engine/trace/trace.hpp"
@@ -40,30 +40,6 @@ class PhysicsScene;
 struct ScriptClass;
 struct OpInfo;
 struct OpArg;
-
-// ---------------------------------------------------------------------------
-// [SECTION] AsyncLoad
-// ---------------------------------------------------------------------------
-class AsyncLoad {
- public:
-  const std::string& scene() const { return scene_; }
-  // 0 to 0.9 while loading; 1 once the scene is active.
-  float progress() const { return progress_; }
-  bool is_done() const { return done_; }
-  bool allow_activation() const { return allow_; }
-  // The scene is not in the build: this load never completes.
-  bool failed() const { return failed_; }
-  void set_allow_activation(bool on) { allow_ = on; }
-
- private:
-  friend class World;
-  std::string scene_;
-  double started_real_ = 0;
-  float progress_ = 0;
-  bool done_ = false;
-  bool allow_ = true;
-  bool failed_ = false;
-};
 
 // What the content layer gives the world: which scenes exist and how to build one.
 class SceneSource {

@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-#include "engine/content/component_loader.hpp"
+#include "engine/load/component_loader.hpp"
 #include "engine/physics/components.hpp"
 
 namespace eng {

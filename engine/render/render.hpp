@@ -5,8 +5,8 @@
 #include <optional>
 #include <string_view>
 
+#include "engine/base/color.hpp"
 #include "engine/core/object.hpp"
-#include "engine/render/support.hpp"
 
 namespace eng {
 

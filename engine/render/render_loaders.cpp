@@ -6,7 +6,7 @@
 //              "clear": "#304d78", "depth": 0, "enabled": true}
 #include <fmt/format.h>
 
-#include "engine/render/load_support.hpp"
+#include "engine/load/load_support.hpp"
 #include "engine/render/render.hpp"
 
 namespace eng {

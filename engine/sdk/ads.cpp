@@ -8,8 +8,8 @@
 #include <optional>
 #include <stdexcept>
 
-#include "engine/content/jsonc.hpp"
-#include "engine/core/log.hpp"
+#include "engine/base/jsonc.hpp"
+#include "engine/base/log.hpp"
 #include "engine/sdk/services.hpp"
 
 namespace eng::sdk {

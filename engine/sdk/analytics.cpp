@@ -5,8 +5,8 @@
 #include <mutex>
 #include <thread>
 
-#include "engine/content/jsonc.hpp"
-#include "engine/core/log.hpp"
+#include "engine/base/jsonc.hpp"
+#include "engine/base/log.hpp"
 #include "engine/core/world.hpp"
 #include "engine/sdk/analytics_queue.hpp"
 

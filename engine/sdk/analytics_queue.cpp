@@ -5,7 +5,7 @@
 
 #include <random>
 
-#include "engine/content/jsonc.hpp"
+#include "engine/base/jsonc.hpp"
 #include "engine/sdk/http.hpp"
 
 namespace eng::sdk {

@@ -8,7 +8,7 @@
 #include <mutex>
 #include <sstream>
 
-#include "engine/core/log.hpp"
+#include "engine/base/log.hpp"
 #include "engine/sdk/http.hpp"
 
 namespace eng::sdk {

@@ -17,7 +17,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/content/jsonc.hpp"
+#include "engine/base/jsonc.hpp"
 #include "engine/sdk/services.hpp"
 
 namespace eng::sdk {

@@ -38,4 +38,11 @@ class Clock {
   bool sleep_never_ = false;
 };
 
+// The clock that timed sequences read: the running world's. The world sets the
+// source (time sits below the world and cannot name it); with no world running, a
+// sequence that waits is a script fault.
+using ClockSource = const Clock* (*)();
+void set_clock_source(ClockSource source);
+const Clock& current_clock();
+
 }  // namespace eng

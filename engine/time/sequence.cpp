@@ -1,13 +1,24 @@
 #include "engine/time/sequence.hpp"
 
-#include "engine/core/world.hpp"
+#include "engine/base/fault.hpp"
+#include "engine/time/async_load.hpp"
+#include "engine/time/clock.hpp"
 
 namespace eng {
 
 namespace {
 constexpr double kEpsilon = 1e-9;
-const Clock& clock_now() { return world().clock(); }
+ClockSource g_clock_source = nullptr;
+const Clock& clock_now() { return current_clock(); }
 }  // namespace
+
+void set_clock_source(ClockSource source) { g_clock_source = source; }
+
+const Clock& current_clock() {
+  const Clock* c = g_clock_source ? g_clock_source() : nullptr;
+  if (!c) fault("no world is running");
+  return *c;
+}
 
 std::suspend_always Sequence::promise_type::await_transform(NextFrame) {
   wait = Wait::Frame;

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "engine/content/jsonc.hpp"
+#include "engine/base/jsonc.hpp"
 
 namespace eng {
 

@@ -13,7 +13,7 @@
 //                "clockwise": true}
 //   "rawimage": {"color": "#ffffff", "texture": "", "uv": [x, y, w, h] ([0, 0, 1, 1])}
 //   "button":   {"onClick": [], "onDown": [], "onUp": [], "interactable": true}
-#include "engine/render/load_support.hpp"
+#include "engine/load/load_support.hpp"
 #include "engine/ui/rect.hpp"
 #include "engine/ui/widgets.hpp"
 

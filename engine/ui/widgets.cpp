@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "engine/core/object_event.hpp"
 #include "engine/core/world.hpp"
 
 namespace eng {

@@ -14,9 +14,9 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/base/color.hpp"
 #include "engine/core/binding.hpp"
 #include "engine/core/object.hpp"
-#include "engine/render/support.hpp"
 
 namespace eng {
 

@@ -18,7 +18,7 @@
 #include <limits>
 #include <queue>
 
-#include "engine/core/log.hpp"
+#include "engine/base/log.hpp"
 #include "engine/core/world.hpp"
 #include "engine/physics/components.hpp"
 #include "engine/physics/physics_scene.hpp"

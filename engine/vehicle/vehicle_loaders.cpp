@@ -9,8 +9,8 @@
 //                    "face": true}
 #include <fmt/format.h>
 
+#include "engine/load/load_support.hpp"
 #include "engine/physics/components.hpp"
-#include "engine/render/load_support.hpp"
 #include "engine/vehicle/vehicle.hpp"
 
 namespace eng {

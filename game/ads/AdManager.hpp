@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/content/registry.hpp"
 #include "engine/core/object.hpp"
+#include "engine/core/registry.hpp"
 #include "engine/sdk/ad_info.hpp"
 #include "engine/sdk/ads.hpp"
 #include "engine/ui/widgets.hpp"

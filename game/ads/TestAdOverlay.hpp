@@ -5,8 +5,8 @@
 // content: it sits on the ad manager's canvas and presents for the world's SDKs.
 #include <string>
 
-#include "engine/content/registry.hpp"
 #include "engine/core/object.hpp"
+#include "engine/core/registry.hpp"
 #include "engine/sdk/ads.hpp"
 #include "engine/ui/widgets.hpp"
 

@@ -3,8 +3,8 @@
 #include <fmt/format.h>
 
 #include "engine/audio/audio.hpp"
-#include "engine/core/fault.hpp"
-#include "engine/core/log.hpp"
+#include "engine/base/fault.hpp"
+#include "engine/base/log.hpp"
 #include "engine/prefs/prefs.hpp"
 #include "engine/ui/widgets.hpp"
 

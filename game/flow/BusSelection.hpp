@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/content/registry.hpp"
 #include "engine/core/object.hpp"
+#include "engine/core/registry.hpp"
 
 class BusSelection : public eng::Behaviour {
   ENG_SCRIPT_CLASS(BusSelection)

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/content/registry.hpp"
+#include "engine/core/registry.hpp"
 #include "engine/core/world.hpp"
 #include "engine/ui/widgets.hpp"
 

@@ -6,8 +6,8 @@
 // [SECTION] MenuPanel: show or hide a panel from a control
 #include <string>
 
-#include "engine/content/registry.hpp"
 #include "engine/core/object.hpp"
+#include "engine/core/registry.hpp"
 #include "engine/ui/widgets.hpp"
 
 // ---------------------------------------------------------------------------

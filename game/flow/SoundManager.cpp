@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "engine/core/log.hpp"
+#include "engine/base/log.hpp"
 #include "engine/core/world.hpp"
 #include "engine/prefs/prefs.hpp"
 #include "engine/vehicle/vehicle.hpp"

@@ -14,8 +14,8 @@
 #include <string>
 
 #include "engine/audio/audio.hpp"
-#include "engine/content/registry.hpp"
 #include "engine/core/object.hpp"
+#include "engine/core/registry.hpp"
 #include "engine/ui/widgets.hpp"
 #include "engine/vehicle/vehicle.hpp"
 

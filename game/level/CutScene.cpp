@@ -1,6 +1,6 @@
 #include "game/level/CutScene.hpp"
 
-#include "engine/core/log.hpp"
+#include "engine/base/log.hpp"
 #include "game/level/Game_Play.hpp"
 #include "game/level/Level_Manager.hpp"
 

@@ -1,8 +1,8 @@
 #pragma once
 // The opening cut scene's timer: 20 game seconds after the scene starts it hands
 // the screen to the player, unless the player has skipped already.
-#include "engine/content/registry.hpp"
 #include "engine/core/object.hpp"
+#include "engine/core/registry.hpp"
 
 class CutScene : public eng::Behaviour {
   ENG_SCRIPT_CLASS(CutScene)

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "engine/audio/audio.hpp"
-#include "engine/content/registry.hpp"
 #include "engine/core/object.hpp"
+#include "engine/core/registry.hpp"
 #include "engine/ui/rect.hpp"
 
 class Rotate : public eng::Behaviour {

@@ -1,6 +1,7 @@
 #include "game/level/Dialough.hpp"
 
-#include "engine/core/utf8.hpp"
+#include "engine/base/log.hpp"
+#include "engine/base/utf8.hpp"
 #include "game/level/CutScene.hpp"
 
 namespace {

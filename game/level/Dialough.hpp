@@ -3,8 +3,8 @@
 // character per wait, once the opening cut scene is over.
 #include <string>
 
-#include "engine/content/registry.hpp"
 #include "engine/core/object.hpp"
+#include "engine/core/registry.hpp"
 #include "engine/ui/widgets.hpp"
 
 class Dialough : public eng::Behaviour {

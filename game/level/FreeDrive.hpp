@@ -6,8 +6,8 @@
 
 #include "engine/anim/animator.hpp"
 #include "engine/audio/audio.hpp"
-#include "engine/content/registry.hpp"
 #include "engine/core/object.hpp"
+#include "engine/core/registry.hpp"
 
 class LevelManager : public eng::Behaviour {
   ENG_SCRIPT_CLASS(LevelManager)

@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "engine/core/log.hpp"
+#include "engine/base/log.hpp"
 #include "engine/core/world.hpp"
 #include "engine/prefs/prefs.hpp"
 #include "engine/ui/widgets.hpp"
@@ -12,7 +12,6 @@
 #include "game/flow/SoundManager.hpp"
 #include "game/level/CutScene.hpp"
 #include "game/level/Level_Manager.hpp"
-#include "game/mission/PlayerHandler.hpp"
 
 using eng::world;
 
@@ -122,7 +121,8 @@ void Game_Play::ActionOn() { ActionPerformButton->set_active(true); }
 void Game_Play::ActionButtonOff() { ActionPerformButton->set_active(false); }
 
 void Game_Play::ActionPerform() {
-  PlayerHandler::Instance->TakeAction();
+  if (!action_handler) eng::fault("the action button has no mission script to run: none is in the build");
+  action_handler();
   buttonClicked();
 }
 

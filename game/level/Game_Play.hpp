@@ -6,8 +6,8 @@
 #include <string>
 
 #include "engine/audio/audio.hpp"
-#include "engine/content/registry.hpp"
 #include "engine/core/object.hpp"
+#include "engine/core/registry.hpp"
 
 class Game_Play : public eng::Behaviour {
   ENG_SCRIPT_CLASS(Game_Play)
@@ -23,6 +23,9 @@ class Game_Play : public eng::Behaviour {
 
   static eng::WorldStatic<eng::Ref<Game_Play>> Game;
   static bool SkipActive;  // the player has skipped this level's opening cut scene
+  // What the action button runs before its sound: PlayerHandler.Instance.TakeAction().
+  // The mission script sits above the HUD (docs/layers.md), so it plugs itself in here.
+  static inline void (*action_handler)() = nullptr;
   static inline const std::string BackGroundPrefeb = "BackGroundPrefeb";
   static inline const std::string UiEffectprefeb = "UiEffectprefeb";
 

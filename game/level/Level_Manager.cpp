@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "engine/core/log.hpp"
+#include "engine/base/log.hpp"
 #include "engine/prefs/prefs.hpp"
 #include "engine/render/render.hpp"
 #include "engine/ui/widgets.hpp"

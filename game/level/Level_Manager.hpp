@@ -5,8 +5,8 @@
 // completion panel with its reward, or the fail panel).
 #include <string>
 
-#include "engine/content/registry.hpp"
 #include "engine/core/object.hpp"
+#include "engine/core/registry.hpp"
 
 class Dialough;
 

@@ -2,9 +2,9 @@
 // The passenger seats of the family car: the seated figures of PassengerSit that the
 // level's drives show and hide. Placed by scene content; its four operations are
 // bound by content (door buttons, scene events), no script calls them.
-#include "engine/content/registry.hpp"
 #include "engine/core/object.hpp"
 #include "engine/core/ref.hpp"
+#include "engine/core/registry.hpp"
 
 class Player : public eng::Behaviour {
   ENG_SCRIPT_CLASS(Player)

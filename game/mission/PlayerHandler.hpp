@@ -35,8 +35,8 @@
 
 #include "engine/anim/animator.hpp"
 #include "engine/audio/audio.hpp"
-#include "engine/content/registry.hpp"
 #include "engine/core/object.hpp"
+#include "engine/core/registry.hpp"
 #include "engine/physics/components.hpp"
 #include "engine/ui/widgets.hpp"
 #include "game/mission/PlayerHandler_flags.hpp"

@@ -15,7 +15,7 @@
 #include <cassert>
 #include <optional>
 
-#include "engine/core/log.hpp"
+#include "engine/base/log.hpp"
 #include "game/level/Game_Play.hpp"
 #include "game/mission/PlayerHandler.hpp"
 
@@ -202,3 +202,8 @@ void PlayerHandler::TakeAction() {
 }
 
 ENG_SCRIPT(PlayerHandler) { s.op("TakeAction", &PlayerHandler::TakeAction); }
+
+// The HUD's action button reaches the mission through this hook: the HUD's layer is
+// below the mission's and cannot name it.
+[[maybe_unused]] static const bool kActionHook = (
+    Game_Play::action_handler = [] { PlayerHandler::Instance->TakeAction(); }, true);

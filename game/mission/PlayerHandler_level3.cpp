@@ -10,7 +10,7 @@
 #include <fmt/format.h>
 
 #include "engine/anim/animator.hpp"
-#include "engine/core/log.hpp"
+#include "engine/base/log.hpp"
 #include "game/mission/PlayerHandler.hpp"
 
 namespace {

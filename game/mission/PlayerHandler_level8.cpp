@@ -14,7 +14,7 @@
 #include <fmt/format.h>
 
 #include "engine/anim/animator.hpp"
-#include "engine/core/fault.hpp"
+#include "engine/base/fault.hpp"
 #include "engine/vehicle/vehicle.hpp"
 #include "game/mission/PlayerHandler.hpp"
 

@@ -1,7 +1,7 @@
 #include "game/services/ANRHandler.hpp"
 
+#include "engine/base/log.hpp"
 #include "engine/content/resources.hpp"
-#include "engine/core/log.hpp"
 #include "engine/core/world.hpp"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "engine/content/registry.hpp"
 #include "engine/core/object.hpp"
+#include "engine/core/registry.hpp"
 #include "engine/sdk/android.hpp"
 
 struct StoreData {

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "engine/core/log.hpp"
+#include "engine/base/log.hpp"
 #include "engine/core/world.hpp"
 
 eng::WorldStatic<eng::Ref<AnalyticsManager>> AnalyticsManager::instance;

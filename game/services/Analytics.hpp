@@ -4,8 +4,8 @@
 // joined with nothing between) and sends it without parameters.
 #include <string>
 
-#include "engine/content/registry.hpp"
 #include "engine/core/object.hpp"
+#include "engine/core/registry.hpp"
 #include "engine/sdk/analytics.hpp"
 
 // Makes sure the analytics SDK's dependencies are in place and takes hold of its app

@@ -1,6 +1,6 @@
 #include "game/services/Remteconfg.hpp"
 
-#include "engine/core/log.hpp"
+#include "engine/base/log.hpp"
 #include "engine/core/world.hpp"
 #include "game/ads/AdManager.hpp"
 

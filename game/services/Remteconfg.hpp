@@ -4,8 +4,8 @@
 // the native refresh time, a native unit and the interstitial cool-down.
 #include <string>
 
-#include "engine/content/registry.hpp"
 #include "engine/core/object.hpp"
+#include "engine/core/registry.hpp"
 #include "engine/sdk/remote_config.hpp"
 
 class Remteconfg : public eng::Behaviour {

@@ -13,7 +13,7 @@
 #include "engine/anim/animator.hpp"
 #include "engine/audio/audio.hpp"
 #include "engine/content/library.hpp"
-#include "engine/content/registry.hpp"
+#include "engine/core/registry.hpp"
 #include "engine/core/world.hpp"
 #include "engine/render/render.hpp"
 #include "tests/support/trace_capture.hpp"

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/content/component_loader.hpp"
 #include "engine/content/library.hpp"
-#include "engine/content/registry.hpp"
+#include "engine/core/registry.hpp"
 #include "engine/core/world.hpp"
+#include "engine/load/component_loader.hpp"
 #include "tests/support/trace_capture.hpp"
 
 using namespace eng;

@@ -12,7 +12,7 @@
 #include <new>
 
 #include "engine/content/library.hpp"
-#include "engine/content/registry.hpp"
+#include "engine/core/registry.hpp"
 #include "engine/core/world.hpp"
 #include "engine/physics/components.hpp"
 #include "engine/prefs/pref_store.hpp"

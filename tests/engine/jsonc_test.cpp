@@ -1,4 +1,4 @@
-#include "engine/content/jsonc.hpp"
+#include "engine/base/jsonc.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,6 +1,6 @@
 // The script registry: a class described in several blocks, free-function
 // operations, and a name registered twice refused with both places named.
-#include "engine/content/registry.hpp"
+#include "engine/core/registry.hpp"
 
 #include <gtest/gtest.h>
 

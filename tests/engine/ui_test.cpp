@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/content/library.hpp"
-#include "engine/content/registry.hpp"
+#include "engine/core/registry.hpp"
 #include "engine/core/world.hpp"
 #include "engine/ui/rect.hpp"
 #include "engine/ui/widgets.hpp"

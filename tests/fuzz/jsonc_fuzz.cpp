@@ -1,5 +1,5 @@
 // Build (from the repository root): clang++-14 -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -I.
-// tests/fuzz/jsonc_fuzz.cpp engine/content/jsonc.cpp -lfmt -o /tmp/jsonc_fuzz
+// tests/fuzz/jsonc_fuzz.cpp engine/base/jsonc.cpp -lfmt -o /tmp/jsonc_fuzz
 //
 // Any input must parse or throw ParseError, never crash or hang. The same bytes also
 // go through the string writer, whose output must always parse back; only its repair
@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/content/jsonc.hpp"
+#include "engine/base/jsonc.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);

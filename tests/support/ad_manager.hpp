@@ -2,7 +2,7 @@
 // The ad manager for tests of the game around it: its six wrappers on its own
 // object and its two congratulation panels, hidden, with ad SDK stand-ins that never
 // answer within a test (no ad is ever ready), so only the requests are traced.
-#include "engine/content/registry.hpp"
+#include "engine/core/registry.hpp"
 #include "engine/core/world.hpp"
 #include "engine/sdk/services.hpp"
 #include "game/ads/AdManager.hpp"

@@ -10,7 +10,7 @@
 #include <cmath>
 
 #include "app/window/game_input.hpp"
-#include "engine/content/registry.hpp"
+#include "engine/core/registry.hpp"
 #include "engine/core/world.hpp"
 #include "engine/physics/components.hpp"
 #include "engine/vehicle/vehicle.hpp"

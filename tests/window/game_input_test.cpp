@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "app/window/controls.hpp"
-#include "engine/content/registry.hpp"
+#include "engine/core/registry.hpp"
 #include "engine/core/world.hpp"
 #include "engine/render/render.hpp"
 #include "game/level/Game_Play.hpp"

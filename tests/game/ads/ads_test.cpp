@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/log.hpp"
 #include "engine/content/library.hpp"
-#include "engine/core/log.hpp"
 #include "engine/core/world.hpp"
 #include "engine/sdk/services.hpp"
 #include "game/ads/AdManager.hpp"

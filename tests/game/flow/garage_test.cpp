@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/log.hpp"
 #include "engine/content/library.hpp"
-#include "engine/core/log.hpp"
 #include "engine/core/world.hpp"
 #include "engine/prefs/prefs.hpp"
 #include "engine/ui/widgets.hpp"

@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "engine/audio/audio.hpp"
+#include "engine/base/log.hpp"
 #include "engine/content/library.hpp"
-#include "engine/content/registry.hpp"
 #include "engine/content/resources.hpp"
-#include "engine/core/log.hpp"
+#include "engine/core/registry.hpp"
 #include "engine/core/world.hpp"
 #include "engine/prefs/prefs.hpp"
 #include "engine/ui/rect.hpp"

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/log.hpp"
 #include "engine/content/library.hpp"
-#include "engine/content/registry.hpp"
-#include "engine/core/log.hpp"
+#include "engine/core/registry.hpp"
 #include "engine/core/world.hpp"
 #include "engine/prefs/prefs.hpp"
 #include "engine/ui/widgets.hpp"

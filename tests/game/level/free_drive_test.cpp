@@ -9,8 +9,8 @@
 
 #include "engine/anim/animator.hpp"
 #include "engine/audio/audio.hpp"
+#include "engine/base/log.hpp"
 #include "engine/content/library.hpp"
-#include "engine/core/log.hpp"
 #include "engine/core/world.hpp"
 #include "engine/physics/components.hpp"
 #include "engine/prefs/prefs.hpp"

@@ -5,7 +5,7 @@
 #include <glm/geometric.hpp>
 
 #include "engine/vehicle/vehicle.hpp"
-#include "game/level/OperationNurse.hpp"
+#include "game/mission/OperationNurse.hpp"
 #include "tests/game/mission/mission_fixture.hpp"
 
 using namespace mission_test;

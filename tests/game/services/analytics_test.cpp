@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-#include "engine/core/log.hpp"
+#include "engine/base/log.hpp"
 #include "engine/core/world.hpp"
 #include "engine/sdk/analytics_queue.hpp"
 #include "engine/sdk/services.hpp"

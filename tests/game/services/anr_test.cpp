@@ -6,8 +6,8 @@
 #include <fstream>
 #include <string>
 
+#include "engine/base/log.hpp"
 #include "engine/content/resources.hpp"
-#include "engine/core/log.hpp"
 #include "engine/core/world.hpp"
 #include "engine/sdk/services.hpp"
 #include "game/services/ANRHandler.hpp"

@@ -10,8 +10,8 @@
 #include <string>
 #include <thread>
 
+#include "engine/base/log.hpp"
 #include "engine/content/resources.hpp"
-#include "engine/core/log.hpp"
 #include "engine/core/world.hpp"
 #include "engine/sdk/services.hpp"
 #include "game/ads/AdManager.hpp"

@@ -6,8 +6,8 @@
 #include <string>
 #include <thread>
 
-#include "engine/content/registry.hpp"
-#include "engine/core/log.hpp"
+#include "engine/base/log.hpp"
+#include "engine/core/registry.hpp"
 #include "engine/core/world.hpp"
 #include "engine/sdk/services.hpp"
 #include "tests/support/trace_capture.hpp"

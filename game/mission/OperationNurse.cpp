@@ -1,9 +1,9 @@
-#include "game/level/OperationNurse.hpp"
+#include "game/mission/OperationNurse.hpp"
 
 #include <fmt/format.h>
 
 #include "engine/anim/animator.hpp"
-#include "engine/core/log.hpp"
+#include "engine/base/log.hpp"
 #include "engine/physics/components.hpp"
 #include "engine/vehicle/vehicle.hpp"
 #include "game/level/Level_Manager.hpp"

@@ -1,6 +1,6 @@
 #pragma once
-// Small pieces the engine's widget, sound, animation and render components share:
-// the colour type, and the opening of a trace event about one scene object.
+// The opening of a trace event about one scene object, shared by the engine's
+// widget, sound, animation and render components.
 #include <string>
 #include <vector>
 
@@ -9,12 +9,6 @@
 #include "engine/trace/trace.hpp"
 
 namespace eng {
-
-// Linear 0..1 channels; content writes "#rrggbb", "#rrggbbaa" or [r, g, b(, a)].
-struct Color {
-  float r = 1, g = 1, b = 1, a = 1;
-  friend bool operator==(const Color&, const Color&) = default;
-};
 
 // Starts `event` with "obj" and "ref" filled in; the caller adds its fields and end()s.
 // Only call it with a non-null trace: an untraced run must not build the path.

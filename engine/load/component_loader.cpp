@@ -1,7 +1,6 @@
-#include "engine/content/component_loader.hpp"
+#include "engine/load/component_loader.hpp"
 
 #include <map>
-#include <mutex>
 
 namespace eng {
 
@@ -26,18 +25,6 @@ std::vector<std::string> component_loader_keys() {
   std::vector<std::string> keys;
   for (const auto& [k, fn] : loaders()) keys.push_back(k);
   return keys;  // a std::map iterates in sorted order
-}
-
-void register_builtin_components() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    register_ui_components();
-    register_audio_components();
-    register_anim_components();
-    register_render_components();
-    register_physics_components();
-    register_vehicle_components();
-  });
 }
 
 }  // namespace eng

@@ -1,4 +1,4 @@
-#include "engine/content/registry.hpp"
+#include "engine/core/registry.hpp"
 
 #include <fmt/format.h>
 

@@ -16,10 +16,10 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/content/component_loader.hpp"
-#include "engine/content/jsonc.hpp"
-#include "engine/content/registry.hpp"
-#include "engine/render/support.hpp"
+#include "engine/base/color.hpp"
+#include "engine/base/jsonc.hpp"
+#include "engine/core/registry.hpp"
+#include "engine/load/component_loader.hpp"
 
 namespace eng::load {
 

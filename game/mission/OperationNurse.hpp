@@ -2,9 +2,9 @@
 // The operation-room trigger of the delivery: when the nurse, walking her path from
 // the patient's bed, comes in, she stops, the fade covers the birth, and the newborn
 // is shown; the level completes 7 s after that.
-#include "engine/content/registry.hpp"
 #include "engine/core/object.hpp"
 #include "engine/core/ref.hpp"
+#include "engine/core/registry.hpp"
 
 class OperationNurse : public eng::Behaviour {
   ENG_SCRIPT_CLASS(OperationNurse)

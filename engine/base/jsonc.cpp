@@ -1,4 +1,4 @@
-#include "engine/content/jsonc.hpp"
+#include "engine/base/jsonc.hpp"
 
 #include <fmt/format.h>
 
@@ -12,7 +12,7 @@
 #include <optional>
 #include <unordered_map>
 
-#include "engine/core/utf8.hpp"
+#include "engine/base/utf8.hpp"
 
 namespace eng::jsonc {
 

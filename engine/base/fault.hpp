@@ -12,6 +12,6 @@ class ScriptFault : public std::runtime_error {
   explicit ScriptFault(const std::string& what) : std::runtime_error(what) {}
 };
 
-[[noreturn]] void fault(const std::string& what);
+[[noreturn]] inline void fault(const std::string& what) { throw ScriptFault(what); }
 
 }  // namespace eng

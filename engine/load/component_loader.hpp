@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/content/jsonc.hpp"
+#include "engine/base/jsonc.hpp"
 #include "engine/core/binding.hpp"
 #include "engine/core/object.hpp"
 
@@ -58,15 +58,15 @@ const ComponentLoader* find_component_loader(std::string_view key);
 // All keys, sorted, for error messages ("unknown component \"txt\"; known: ...").
 std::vector<std::string> component_loader_keys();
 
-// Registration functions of the engine's component kinds; the content layer calls
-// them all once before the first load (static registrars would be dropped by the
-// linker from a static library).
+// Registration functions of the engine's component kinds, each defined in its own
+// folder; the content layer calls them all once before the first load
+// (register_builtin_components in engine/content/library.hpp; static registrars
+// would be dropped by the linker from a static library).
 void register_ui_components();
 void register_audio_components();
 void register_anim_components();
 void register_render_components();
 void register_physics_components();
 void register_vehicle_components();
-void register_builtin_components();  // calls all of the above, once
 
 }  // namespace eng
