@@ -80,6 +80,12 @@ std::unique_ptr<Session> open_session(const std::filesystem::path& content_dir, 
     for (const auto& f : faults) fmt::print(stderr, "{}\n", f);
     return nullptr;
   }
+  {
+    // The game's debug log goes to the data directory too: a player's report can
+    // carry it, and standard error keeps to the errors.
+    std::string err;
+    if (!eng::open_log_file(data_dir, err)) fmt::print(stderr, "{}\n", err);
+  }
   s->world = std::make_unique<eng::World>();
   s->world->set_trace(trace);  // before the store, which may have something to log
   // Retries of a store in trouble are paced on the world's real clock, so that a
@@ -113,6 +119,17 @@ bool boot(Session& s, const std::string& scene) {
   }
   s.content->build_keep_alive(*s.world);
   return s.world->load_scene_now(scene, &err);
+}
+
+std::string run_summary(const char* command, eng::World& w, const eng::TraceWriter* trace) {
+  const std::string& scene = w.active_scene();
+  std::string s =
+      fmt::format("{}: reached {} at {:.1f} s", command, scene.empty() ? "no scene" : scene, w.clock().real_time());
+  if (trace)
+    s += fmt::format(", {} events", trace->events());
+  else
+    s += fmt::format(", frame {}", w.clock().frame());
+  return s;
 }
 
 std::optional<std::vector<ScriptLine>> read_script(const std::string& path, int& status, int fps) {

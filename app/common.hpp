@@ -10,6 +10,7 @@
 
 #include "app/harness.hpp"
 #include "app/install_layout.hpp"
+#include "engine/base/log.hpp"
 #include "engine/content/library.hpp"
 #include "engine/core/world.hpp"
 #include "engine/prefs/pref_store.hpp"
@@ -31,7 +32,17 @@ struct PlatformConfig {
 bool load_config(const std::filesystem::path& file, PlatformConfig& out, std::string& error);
 
 // Everything a running game needs, opened in order and closed in reverse.
+// The data directory's log file, closed when the session ends (after the world,
+// which may still log while it goes).
+struct SessionLog {
+  SessionLog() = default;
+  SessionLog(const SessionLog&) = delete;
+  SessionLog& operator=(const SessionLog&) = delete;
+  ~SessionLog() { eng::close_log_file(); }
+};
+
 struct Session {
+  SessionLog log;
   std::unique_ptr<eng::ContentLibrary> content;
   std::unique_ptr<eng::PrefStore> prefs;
   std::unique_ptr<eng::World> world;
@@ -67,6 +78,10 @@ bool check_chain(const std::string& chain, std::string& error);
 bool check_seconds(const std::optional<double>& seconds, std::string& error);
 // Starts the boot scene, or `scene` with the boot chain's surviving objects first.
 bool boot(Session& s, const std::string& scene);
+
+// The last line of a headless run on standard error: where it ended and how much
+// it did ("run: reached Menu at 15.0 s, 1391 events").
+std::string run_summary(const char* command, eng::World& w, const eng::TraceWriter* trace);
 
 // --script FILE ('-' is standard input; empty: no script, no lines): the parsed lines,
 // `wait` counted at `fps`, or nullopt with the exit status (2 when the file cannot be

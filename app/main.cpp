@@ -1,6 +1,7 @@
 // expecting: the game (play), headless runs (run), the built-in player (autoplay),
 // the saved progress (prefs) and content validation (check).
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <CLI/CLI.hpp>
 #include <string_view>
@@ -11,15 +12,26 @@
 #include "app/frame_driver.hpp"
 #include "app/prefs_cmd.hpp"
 #include "app/run.hpp"
+#include "engine/base/log.hpp"
 #include "engine/content/library.hpp"
 
 int main(int argc, char** argv) {
   // The window front end is a binary of its own, so that the headless commands
   // neither link nor load SDL and GL: `play` hands its whole command line over.
   if (argc >= 2 && std::string_view(argv[1]) == "play") return app::exec_play(argc, argv);
+  // A bare `expecting` is a player starting the game.
+  if (argc == 1) {
+    char play[] = "play";
+    char* args[] = {argv[0], play, nullptr};
+    return app::exec_play(2, args);
+  }
 
-  CLI::App cli{"Expecting: a game about a mother's family life and pregnancy"};
+  CLI::App cli{
+      "Expecting: a game about a mother's family life and pregnancy\n"
+      "`expecting` alone (or `expecting play`) opens the game in a window."};
+  cli.set_version_flag("--version", "expecting " EXPECTING_VERSION);
   cli.require_subcommand(1);
+  bool verbose = false;
   std::string content_dir = app::default_content_dir().string();
   std::string data_dir;
 
@@ -35,6 +47,7 @@ int main(int argc, char** argv) {
   std::string config;
   run_cmd->add_option("--config", config, "Platform configuration file");
   run_cmd->add_option("--fps", run.fps, "Frames per second of the fixed step")->capture_default_str();
+  run_cmd->add_flag("--verbose", verbose, "The game's debug log on standard error too, not only its errors");
   run_cmd->add_option("--chain", run.chain, "The task chain the gameplay scene's zones are tagged for: first or second")
       ->capture_default_str();
 
@@ -68,6 +81,7 @@ int main(int argc, char** argv) {
   std::string auto_config;
   auto_cmd->add_option("--config", auto_config, "Platform configuration file");
   auto_cmd->add_option("--trace", autoplay.trace, "Write the trace here ('-' is standard output)");
+  auto_cmd->add_flag("--verbose", verbose, "The game's debug log on standard error too, not only its errors");
   auto_cmd
       ->add_option("--chain", autoplay.chain,
                    "The task chain the gameplay scene's zones are tagged for: first or second")
@@ -89,6 +103,7 @@ int main(int argc, char** argv) {
     int code = cli.exit(e);
     return code == 0 ? 0 : 2;
   }
+  eng::set_log_verbose(verbose);
   std::filesystem::path data = data_dir.empty() ? app::default_data_dir() : std::filesystem::path(data_dir);
 
   if (run_cmd->parsed()) {
@@ -117,9 +132,13 @@ int main(int argc, char** argv) {
   }
   if (analytics_cmd->parsed()) return run_analytics(data);
   if (check_cmd->parsed()) {
-    auto faults = eng::check_content(check_dir.empty() ? content_dir : check_dir);
+    const std::string dir = check_dir.empty() ? content_dir : check_dir;
+    std::vector<std::string> scenes;
+    auto faults = eng::check_content(dir, &scenes);
     for (const auto& f : faults) fmt::print("{}\n", f);
-    return faults.empty() ? 0 : 2;
+    if (!faults.empty()) return 2;
+    fmt::print("check: {} is valid: {} scenes ({}) and their resources\n", dir, scenes.size(), fmt::join(scenes, ", "));
+    return 0;
   }
   return 2;
 }

@@ -61,6 +61,7 @@ int run_command(const RunOptions& o) {
           fmt::print(stderr, "run: stopped by a signal at frame {}\n", w.clock().frame());
         }
         session->prefs->persist_before_exit();
+        if (out != FrameDriver::Outcome::Failed) fmt::print(stderr, "{}\n", run_summary("run", w, trace_out.writer()));
       }
     }
   }

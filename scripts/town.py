@@ -767,24 +767,37 @@ def marker_obj(field, p, q, active):
     return node(field, (x, 0.01, z), (0, round(yaw, 1), 0), active=active, children=steps)
 
 
-def figure(name, x, z, yaw=0, who="mother", active=True, lying=False, y=0.0, extra=None, tag=None):
-    """A person from primitives: body, head, and what tells them apart."""
-    colours = {"mother": ("#e57fa0", "#5d4037"), "son": ("#277da1", "#3e2723"),
-               "daughter": ("#f9c74f", "#f3722c"), "husband": ("#2a9d8f", "#212121"),
-               "nurse": ("#e0f7fa", "#4e342e"), "doctor": ("#ffffff", "#616161"),
-               "clerk": ("#90a4ae", "#3e2723"), "child": ("#43aa8b", "#3e2723"),
-               "baby": ("#fff3e0", "#ffe0b2"), "teacher": ("#8e7dbe", "#4e342e")}
-    body, hair = colours[who]
-    tall = {"mother": 1.7, "husband": 1.85, "son": 1.2, "daughter": 1.1, "child": 1.15, "baby": 0.5}.get(who, 1.75)
-    parts = [node("Body", (0, tall * 0.5, 0), shape=shape("capsule", (tall * 0.35, tall, tall * 0.35), body)),
-             node("Head", (0, tall + 0.12, 0), shape=shape("sphere", (0.3, 0.3, 0.3), "#f1c27d")),
-             node("Hair", (0, tall + 0.22, -0.03), shape=shape("sphere", (0.31, 0.16, 0.31), hair))]
-    if who == "mother":
-        parts.append(node("Belly", (0, tall * 0.5, 0.15), shape=shape("sphere", (0.42, 0.42, 0.42), body)))
-    if extra:
-        parts += extra
+# How each kind of person looks (the "figure" component: docs/content.md): build, clothes,
+# hair. Told apart at a glance: the mother pink and pregnant, the husband in a suit and
+# tie, the nurse in teal scrubs, the doctor in a white coat, the clerks in aprons of
+# their shop's colour.
+LOOKS = {
+    "mother": dict(build="woman", top="#e57fa0", bottom="#4a4e69", hair="#5d4037", belly=0.6),
+    "husband": dict(build="man", top="#457b9d", bottom="#263238", hair="#212121", skin="#e0ac69", tie="#b71c1c"),
+    "son": dict(build="boy", top="#277da1", bottom="#34495e", hair="#3e2723", cap="#1565c0"),
+    "daughter": dict(build="girl", top="#f9c74f", bottom="#f3722c", hair="#f3722c", skirt=True),
+    "child": dict(build="boy", top="#43aa8b", bottom="#3d405b", hair="#3e2723", height=1.15),
+    "baby": dict(build="baby", top="#fff3e0", bottom="#fff3e0", hair="#ffe0b2"),
+    "nurse": dict(build="woman", top="#4db6ac", bottom="#4db6ac", hair="#4e342e", hair_style="bun"),
+    "doctor": dict(build="man", top="#90caf9", bottom="#37474f", hair="#616161", coat="#fafafa", skin="#c68642"),
+    "clerk": dict(build="man", top="#a5d6a7", bottom="#3e2723", hair="#3e2723", coat="#2e7d32", height=1.75),
+    "cashier": dict(build="woman", top="#ffcc80", bottom="#5d4037", hair="#212121", coat="#c62828",
+                    hair_style="bun"),
+    "teacher": dict(build="woman", top="#8e7dbe", bottom="#4e342e", hair="#4e342e", skirt=True,
+                    hair_style="short"),
+}
+
+
+def look_of(who, **more):
+    d = dict(LOOKS[who])
+    d.update(more)
+    return d
+
+
+def figure(name, x, z, yaw=0, who="mother", active=True, lying=False, y=0.0, tag=None, **more):
+    """A person: the figure component expands into head, body, arms and legs at load."""
     rot = (0, yaw, 0) if not lying else (-90, yaw, 0)
-    return node(name, (x, y, z), rot, active=active, tag=tag, children=parts)
+    return node(name, (x, y, z), rot, active=active, tag=tag, figure=look_of(who, **more))
 
 
 def camera_obj(name, pos, rot, active=False, depth=1):
@@ -887,7 +900,7 @@ def decor():
     d["Store"] = ([block(f"Goods{i}", 121.0 + (i % 5) * 2.2 - 4.4, 1.9, 92.0 + (i // 5) * 4, 1.6, 0.4, 0.8,
                          ["#e53935", "#fb8c00", "#43a047", "#1e88e5", "#fdd835"][i % 5]) for i in range(15)] +
                   [block("Sign", 103.9, 3.4, 87.0, 0.2, 0.8, 6.0, "#2e7d32"),
-                   figure("Cashier", 111.0, 75.8, 0, "clerk")])
+                   figure("Cashier", 111.0, 75.8, 0, "cashier")])
     d["Hospital"] = [
         block("Sign", 104.9, 3.4, -175.0, 0.2, 0.8, 6.0, "#c62828"),
         figure("Receptionist", 111.3, -178.4, 0, "nurse"),
@@ -1011,7 +1024,7 @@ def level_props():
                                        {"param": "First", "value": False, "state": "Idle"},
                                        {"param": "Second", "value": False, "state": "Idle"},
                                        {"param": "Third", "value": False, "state": "Idle"}]},
-             children=figure("Figure", 0, 0, 0, "mother")["children"]),
+             figure=look_of("mother")),
         block("Dumple", -90.6, 0.1, 190.6, 0.6, 0.15, 0.15, "#424242", active=False),
     ]
     p[7] = [
@@ -1037,7 +1050,7 @@ def level_props():
              animator={"states": ["Idle", "Walk"]},
              character={"radius": 0.25, "height": 1.7, "center": [0, 0.85, 0]},
              path_mover={"points": [vec(x, 0, z) for x, z in NURSE_PATH], "speed": 1.2, "enabled": False},
-             children=figure("Figure", 0, 0, 0, "nurse")["children"]),
+             figure=look_of("nurse")),
         node("OperationRoom", (140.0, 0, -190.5), collider={"shape": "box", "size": [3, 2.5, 4],
                                                              "center": [0, 1.25, 0], "trigger": True},
              scripts=[{"type": "OperationNurse", "NurseStaff": "/Levels/Level8/NurseStaff",
@@ -1050,6 +1063,80 @@ def level_props():
     ]
     p[9] = []
     return p
+
+
+# ---------------------------------------------------------------------------------------------
+# [SECTION] Opening cut scenes
+#
+# Each level opens on its cut scene (Level_Manager.CutScene[i]) for 20 seconds or until
+# skipped: a camera of its own and the people of the level standing where the level
+# begins, so that the player sees who the story is about. The figures belong to the cut
+# scene and go with it; a controller with one state poses one of them.
+#   level: camera position, where the camera looks, [(who, x, z, yaw, state or None, extras)]
+
+CUT_Y_HOME, CUT_Y_TOWN = 0.274, 0.27
+CUT_SCENES = [
+    # 0: the morning at home, the children still in their pyjamas
+    ((-89.0, 2.0, 184.6), (-89.0, 1.1, 189.5), CUT_Y_HOME,
+     [("mother", -89.0, 189.2, 180, "Instructing", {}),
+      ("son", -90.3, 189.6, 160, None, {"top": "#90caf9", "bottom": "#90caf9", "cap": None}),
+      ("daughter", -87.8, 189.6, 200, None, {"top": "#f8bbd0", "bottom": "#f8bbd0"})]),
+    # 1: off to school and the shops
+    ((-89.0, 2.0, 184.6), (-89.0, 1.1, 189.5), CUT_Y_HOME,
+     [("mother", -89.4, 189.2, 180, None, {}), ("son", -90.6, 189.0, 170, None, {}),
+      ("daughter", -88.0, 189.4, 190, None, {})]),
+    # 2: a morning pain; the husband at her side before the checkup
+    ((-89.0, 2.0, 184.6), (-89.0, 1.1, 189.5), CUT_Y_HOME,
+     [("mother", -89.5, 189.2, 160, None, {"top": "#c9a0dc", "bottom": "#5e548e", "skirt": True}),
+      ("husband", -88.3, 189.5, 200, None, {})]),
+    # 3: at the hospital for the scan
+    ((101.5, 2.0, -165.0), (101.5, 1.1, -160.0), CUT_Y_TOWN,
+     [("mother", 100.8, -160.4, 160, None, {"top": "#e57fa0", "bottom": "#5c6b8a"}),
+      ("nurse", 102.3, -160.0, 200, None, {})]),
+    # 4: the doctor's good news, then the pharmacy
+    ((94.5, 2.0, -174.5), (94.5, 1.1, -169.5), CUT_Y_TOWN,
+     [("mother", 93.8, -169.8, 150, "Phoning", {"top": "#e57fa0", "bottom": "#5c6b8a"}),
+      ("doctor", 95.3, -169.4, 210, None, {})]),
+    # 5: the father's turn to fetch the child from school
+    ((-89.0, 2.0, 184.6), (-89.0, 1.1, 189.5), CUT_Y_HOME,
+     [("husband", -89.6, 189.4, 170, None, {}), ("son", -88.3, 189.2, 200, None, {})]),
+    # 6: keeping fit
+    ((-89.0, 2.0, 184.6), (-89.0, 1.1, 189.5), CUT_Y_HOME,
+     [("mother", -89.0, 189.4, 180, "Exercise", {"top": "#a8dadc", "bottom": "#457b9d"})]),
+    # 7: a call to the hospital, the husband listening
+    ((-89.0, 2.0, 184.6), (-89.0, 1.1, 189.5), CUT_Y_HOME,
+     [("mother", -89.5, 189.2, 170, "Phoning", {"top": "#c9a0dc", "bottom": "#5e548e", "skirt": True}),
+      ("husband", -88.2, 189.6, 210, None, {})]),
+    # 8: the baby is coming
+    ((-89.0, 2.0, 184.6), (-89.0, 1.1, 189.5), CUT_Y_HOME,
+     [("mother", -89.5, 189.2, 180, None, {"belly": 1.0}), ("husband", -88.2, 189.3, 200, "Instructing", {})]),
+    # 9: home with the baby
+    ((94.5, 2.0, -174.5), (94.5, 1.1, -169.5), CUT_Y_TOWN,
+     [("mother", 94.2, -169.6, 180, "Carrying", {"top": "#90be6d", "bottom": "#386641", "belly": 0.15}),
+      ("husband", 95.6, -169.3, 200, None, {}), ("son", 93.0, -169.3, 160, None, {}),
+      ("daughter", 92.1, -169.0, 170, None, {})]),
+]
+
+
+def cut_scenes():
+    out = []
+    for i, (frm, at, y, cast) in enumerate(CUT_SCENES):
+        children = [cam_at("Camera", frm, at, active=True)]
+        children[0]["camera"] = {"fov": 50, "depth": 1}
+        for k, (who, x, z, yaw, state, extras) in enumerate(cast):
+            more = {key: v for key, v in extras.items() if v is not None}
+            f = figure(f"{who.capitalize()}{k}", x, z, yaw, who, y=y, **more)
+            if "cap" in extras and extras["cap"] is None:
+                f["figure"].pop("cap", None)
+            if state:
+                f["animator"] = {"states": [state]}
+            if who == "mother" and state == "Carrying":
+                f["children"] = [node("Baby", (0, 1.02, 0.32), (0, 90, 0), children=[
+                    node("Wrap", shape=shape("capsule", (0.22, 0.55, 0.22), "#fff3e0"), rot=(0, 0, 90)),
+                    node("Head", (0.3, 0.02, 0), shape=shape("sphere", (0.17, 0.17, 0.17), "#f1c27d"))])]
+            children.append(f)
+        out.append(node(f"CutScene{i}", active=False, children=children))
+    return out
 
 
 def cam_marker(name, frm, at):
@@ -1081,7 +1168,7 @@ HANDS = [
 # Under /Player/Mother/Extras (child 5 of the character; the delivery hides it).
 EXTRAS = [
     node("MotherPickHand", (0, 1.1, 0.4), (0, 90, -80), active=False,
-         children=figure("Figure", 0, -0.85, 0, "mother")["children"]),
+         children=[figure("Figure", 0, -0.85, 0, "mother")]),
 ]
 # Under /Player/Mother/ShoppingGrip (child 2; the check-out hides it).
 GRIP = [
@@ -1222,13 +1309,7 @@ def passenger_seats():
     for i in range(PASSENGERS):
         x, z = places[i % 4]
         w = who[i % 5]
-        f = figure(f"Seat{i}", x, z, 0, w, active=False, y=0.35)
-        for c in f["children"]:  # seated: a shorter body
-            if c["name"] == "Body":
-                c["shape"]["size"] = [0.4, 0.8, 0.4]
-                c["transform"]["pos"] = [0, 0.4, 0]
-            else:
-                c["transform"]["pos"][1] = 0.95 if c["name"] == "Head" else 1.05
+        f = figure(f"Seat{i}", x, z, 0, w, active=False, y=0.55, sitting=True)
         seats.append(f)
     return seats
 
@@ -1252,6 +1333,7 @@ def blocks(plan):
         "extras": (EXTRAS, "objects"),
         "grip": (GRIP, "objects"),
         "buttons": (canvas_buttons(), "objects"),
+        "cutscenes": (cut_scenes(), "objects"),
         "seats": ([node("Seats", scripts=[{"type": "Player", "PassengerSit": [
             f"/Player/PlayerCar/Seats/Seat{i}" for i in range(PASSENGERS)]}], children=passenger_seats())], "objects"),
         "bindings": (bindings(trees), "members"),

@@ -41,6 +41,7 @@
 #include "app/window/controls.hpp"
 #include "app/window/game_input.hpp"
 #include "app/window/mixer.hpp"
+#include "app/window/quiet_stderr.hpp"
 #include "app/window/scene_renderer.hpp"
 #include "app/window/screenshot.hpp"
 #include "app/window/ui_layer.hpp"
@@ -153,6 +154,7 @@ CLI::App* add_play_command(CLI::App& cli, PlayOptions& o, std::string& content_d
   c->add_flag("--fullscreen", o.fullscreen, "Start fullscreen (F11 or Alt+Enter toggles)");
   c->add_option("--trace", o.trace, "Write the trace here ('-' is standard output)");
   c->add_flag("--frame-stats", o.frame_stats, "Print frame-time figures on exit");
+  c->add_flag("--verbose", o.verbose, "The game's debug log and SDL's messages on standard error too");
   c->add_option("--chain", o.chain, "The task chain the gameplay scene's zones are tagged for: first or second")
       ->capture_default_str();
   c->add_flag("--quit-after-script", o.quit_after_script,
@@ -222,12 +224,18 @@ int play_command(const PlayOptions& o) {
   }
 
   Window win;
+  // What SDL and the libraries under it say while they look for a display is held
+  // back (unless --verbose): a missing display is said below in one line.
+  window::QuietStderr quiet_video(!o.verbose);
+  if (!o.verbose) SDL_LogSetOutputFunction(window::sdl_log_quietly, nullptr);
   // Without a game controller subsystem (no device access) the keyboard still plays.
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER) != 0 &&
       SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    quiet_video.release();
     fmt::print(stderr, "play: cannot open a window: {}\n", SDL_GetError());
     return 2;
   }
+  (void)quiet_video.release();
   // With no display SDL falls back to a driver that shows nothing. A game nobody can
   // see or stop would run for ever, so that needs asking for: SDL_VIDEODRIVER set, or
   // a run that ends by itself.
@@ -238,6 +246,9 @@ int play_command(const PlayOptions& o) {
                "play: there is no display to show a window on (set SDL_VIDEODRIVER=offscreen and give --seconds to "
                "run without one, or use `expecting run`)\n");
     return 2;
+  } else if (driver && !std::getenv("SDL_VIDEODRIVER") &&
+             (std::string_view(driver) == "offscreen" || std::string_view(driver) == "dummy")) {
+    fmt::print(stderr, "play: no display: the window is drawn offscreen\n");
   }
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
@@ -293,8 +304,12 @@ int play_command(const PlayOptions& o) {
   }
   window::Mixer mixer;
   {
+    // ALSA lists every place it looked for a card; the mixer's error says it in one line.
+    window::QuietStderr quiet_audio(!o.verbose);
     std::string err;
-    if (!mixer.open(err)) fmt::print(stderr, "play: {}; playing silently\n", err);
+    const bool opened = mixer.open(err);
+    (void)quiet_audio.release();
+    if (!opened) fmt::print(stderr, "play: {}; playing silently\n", err);
   }
   window::Controls controls;
   window::CarControls car_ui;

@@ -22,6 +22,7 @@ struct PlayOptions {
   std::string size = "1280x720";
   bool fullscreen = false;
   bool frame_stats = false;
+  bool verbose = false;
   bool quit_after_script = false;
   std::string chain = "first";
 };

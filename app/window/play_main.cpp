@@ -5,6 +5,7 @@
 
 #include "app/common.hpp"
 #include "app/window/play.hpp"
+#include "engine/base/log.hpp"
 
 int main(int argc, char** argv) {
   CLI::App cli{"Expecting in a window"};
@@ -20,6 +21,7 @@ int main(int argc, char** argv) {
     int code = cli.exit(e);
     return code == 0 ? 0 : 2;
   }
+  eng::set_log_verbose(play.verbose);
   play.content_dir = content_dir;
   play.data_dir = data_dir.empty() ? app::default_data_dir() : std::filesystem::path(data_dir);
   if (!config.empty()) play.config = config;

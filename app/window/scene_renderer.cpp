@@ -239,12 +239,16 @@ bool SceneRenderer::init(std::string& error) {
   return true;
 }
 
-void SceneRenderer::collect(eng::World& w, const glm::vec3& eye) {
+void SceneRenderer::push(const Item& it) { (it.color.a < 1 ? blended_ : opaque_).push_back(it); }
+
+void SceneRenderer::collect(eng::World& w, const glm::vec3& eye, const glm::mat4& view_proj) {
   opaque_.clear();
   blended_.clear();
+  faded_.clear();
+  faded_figures_.clear();
   stack_.clear();
   // World matrices top-down along the walk, instead of each object climbing its parents.
-  for (auto it = w.roots().rbegin(); it != w.roots().rend(); ++it) stack_.push_back({*it, glm::mat4(1)});
+  for (auto it = w.roots().rbegin(); it != w.roots().rend(); ++it) stack_.push_back({*it, glm::mat4(1), nullptr});
   while (!stack_.empty()) {
     Visit v = stack_.back();
     stack_.pop_back();
@@ -253,18 +257,68 @@ void SceneRenderer::collect(eng::World& w, const glm::vec3& eye) {
     const eng::Transform& t = o.transform();
     glm::mat4 model = glm::translate(v.parent, t.local_position()) * glm::mat4_cast(t.local_rotation()) *
                       glm::scale(glm::mat4(1), t.local_scale());
-    if (const auto* s = o.get_component<eng::Shape>(); s && s->visible && s->color.a > 0) {
-      float depth = glm::length(glm::vec3(model[3]) - eye);
-      (s->color.a < 1 ? blended_ : opaque_).push_back({s, model, depth});
-    }
-    for (auto c = o.children().rbegin(); c != o.children().rend(); ++c) stack_.push_back({*c, model});
+    if (const auto* s = o.get_component<eng::Shape>(); s && s->visible && s->color.a > 0)
+      push({s->primitive, s->size, s->color, model, glm::length(glm::vec3(model[3]) - eye)});
+    const eng::Animator* anim = v.anim;
+    if (const auto* a = o.get_component<eng::Animator>()) anim = a;
+    if (auto* f = o.get_component<eng::Figure>(); f && f->visible) add_figure(w, *f, anim, model, eye, view_proj);
+    for (auto c = o.children().rbegin(); c != o.children().rend(); ++c) stack_.push_back({*c, model, anim});
   }
   // Far to near, so that what is behind shows through what is in front.
   std::sort(blended_.begin(), blended_.end(), [](const Item& a, const Item& b) { return a.depth > b.depth; });
+  std::sort(faded_figures_.begin(), faded_figures_.end(),
+            [](const Faded& a, const Faded& b) { return a.depth > b.depth; });
+}
+
+void SceneRenderer::add_figure(eng::World& w, eng::Figure& f, const eng::Animator* anim, const glm::mat4& model,
+                               const glm::vec3& eye, const glm::mat4& view_proj) {
+  const double now = w.clock().time();
+  const glm::vec3 origin(model[3]);
+  eng::advance_motion(f.motion, origin, now, f.height());
+  std::string_view state;
+  double in_state = 0;
+  if (anim && anim->running()) {
+    state = anim->state();
+    in_state = now - anim->state_entered_at();
+  }
+  // The seed from the object's id: the same figure sways the same way every run.
+  const float seed = static_cast<float>(f.game_object().id().index % 97) / 97.0f;
+  const eng::FigurePose pose = eng::figure_pose(state, in_state, now, f.motion.speed, f.motion.phase, seed);
+  const std::array<glm::mat4, eng::kLimbs> limbs = f.limb_matrices(pose);
+
+  // A figure between a fixed camera and the middle of the picture, close to the
+  // lens, hides what the scene is showing: it is drawn see-through. A camera that
+  // follows from behind sees the figure lower in the picture, which is where it
+  // belongs, so that is left alone.
+  float alpha = 1;
+  const glm::vec3 chest = glm::vec3(model * glm::vec4(0, f.height() * 0.6f, 0, 1));
+  const float dist = glm::length(chest - eye);
+  const glm::vec4 clip = view_proj * glm::vec4(chest, 1);
+  if (clip.w > 0 && dist < 3.5f) {
+    const glm::vec2 ndc = glm::vec2(clip) / clip.w;
+    // How much of the figure's width in the picture, from its middle, covers the centre.
+    const float half_width = 0.45f / dist;
+    if (std::abs(ndc.x) < 0.35f + half_width && ndc.y > -0.45f && ndc.y < 0.6f)
+      alpha = std::clamp((dist - 1.2f) / 2.3f, 0.0f, 1.0f) * 0.65f + 0.25f;
+  }
+
+  const bool faded = alpha < 1;
+  if (faded) faded_figures_.push_back({faded_.size(), faded_.size(), dist});
+  for (const eng::FigurePart& p : f.parts()) {
+    eng::Color c = p.color;
+    c.a *= alpha;
+    const glm::mat4 m = model * limbs[static_cast<size_t>(p.limb)] * glm::translate(glm::mat4(1), p.pos);
+    const Item it{p.primitive, p.size, c, m, glm::length(glm::vec3(m[3]) - eye)};
+    if (faded)
+      faded_.push_back(it);
+    else
+      push(it);
+  }
+  if (faded) faded_figures_.back().end = faded_.size();
 }
 
 void SceneRenderer::draw_item(const Item& it) {
-  const eng::Shape& s = *it.shape;
+  const Item& s = it;
   glm::vec3 scale = s.size;
   float stretch = 0;
   switch (s.primitive) {
@@ -326,8 +380,8 @@ void SceneRenderer::draw(eng::World& w, int fb_width, int fb_height) {
   const glm::mat4 proj = glm::perspective(glm::radians(cam->fov), aspect, cam->near_plane, cam->far_plane);
   const glm::mat4 view_proj = proj * view;
 
-  collect(w, eye);
-  if (opaque_.empty() && blended_.empty()) return;
+  collect(w, eye, view_proj);
+  if (opaque_.empty() && blended_.empty() && faded_figures_.empty()) return;
 
   glUseProgram(program_);
   glUniformMatrix4fv(u_view_proj_, 1, GL_FALSE, glm::value_ptr(view_proj));
@@ -351,6 +405,22 @@ void SceneRenderer::draw(eng::World& w, int fb_width, int fb_height) {
     for (const Item& it : blended_) draw_item(it);
     glDepthMask(GL_TRUE);
   }
+  // A see-through figure: its depth first, then its colour where that depth is its own.
+  for (const Faded& fig : faded_figures_) {
+    glDisable(GL_BLEND);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    glDepthMask(GL_TRUE);
+    for (size_t k = fig.begin; k < fig.end; ++k) draw_item(faded_[k]);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_FALSE);
+    for (size_t k = fig.begin; k < fig.end; ++k) draw_item(faded_[k]);
+    glDepthFunc(GL_LESS);
+    glDepthMask(GL_TRUE);
+  }
+  glDisable(GL_BLEND);
   glBindVertexArray(0);
   glUseProgram(0);
   glDisable(GL_DEPTH_TEST);

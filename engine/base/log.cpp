@@ -1,22 +1,50 @@
 #include "engine/base/log.hpp"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace eng {
 
 namespace {
 bool g_stderr = true;
+bool g_verbose = false;
 LogSink g_sink = nullptr;
+std::FILE* g_file = nullptr;
 }  // namespace
 
 void set_log_to_stderr(bool on) { g_stderr = on; }
+void set_log_verbose(bool on) { g_verbose = on; }
+bool log_verbose() { return g_verbose; }
 void set_log_sink(LogSink sink) { g_sink = sink; }
 
-void log_line(LogLevel level, std::string_view msg) {
-  bool err = level == LogLevel::Error;
-  if (g_stderr) {
-    std::fprintf(stderr, "%s%.*s\n", err ? "error: " : "", static_cast<int>(msg.size()), msg.data());
+bool open_log_file(const std::filesystem::path& dir, std::string& error) {
+  close_log_file();
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  const std::filesystem::path path = dir / "expecting.log";
+  if (std::filesystem::exists(path, ec)) std::filesystem::rename(path, dir / "expecting.log.1", ec);
+  g_file = std::fopen(path.c_str(), "w");
+  if (!g_file) {
+    error = path.string() + ": cannot write the log: " + std::strerror(errno);
+    return false;
   }
+  // Whole lines reach the file as they are logged, so a crash or a kill loses none;
+  // a steady frame logs nothing, so this costs nothing there.
+  std::setvbuf(g_file, nullptr, _IOLBF, 4096);
+  return true;
+}
+
+void close_log_file() {
+  if (g_file) std::fclose(g_file);
+  g_file = nullptr;
+}
+
+void log_line(LogLevel level, std::string_view msg) {
+  const bool err = level == LogLevel::Error;
+  if (g_stderr && (err || g_verbose))
+    std::fprintf(stderr, "%s%.*s\n", err ? "error: " : "", static_cast<int>(msg.size()), msg.data());
+  if (g_file) std::fprintf(g_file, "%s%.*s\n", err ? "error: " : "", static_cast<int>(msg.size()), msg.data());
   if (g_sink) g_sink(level, msg);
 }
 

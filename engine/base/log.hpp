@@ -1,7 +1,12 @@
 #pragma once
-// The game's debug log: plain English lines, normal or error. Every line goes to
-// standard error and to the sink, which the world sets: the running world's trace,
-// as a "log" event, when one is open.
+// The game's debug log: plain English lines, normal or error. Every line goes to the
+// sink, which the world sets (the running world's trace, as a "log" event, when one
+// is open), and to the log file when one is open (the data directory's
+// expecting.log, for a player's bug report). Standard error gets the errors only,
+// unless the log is verbose (`--verbose`): the game's chatter ("Pro :0",
+// "LevelSkip") would bury what a person needs to see.
+#include <filesystem>
+#include <string>
 #include <string_view>
 
 namespace eng {
@@ -12,11 +17,21 @@ void log_info(std::string_view msg);
 void log_error(std::string_view msg);
 void log_line(LogLevel level, std::string_view msg);
 
-// Tests and the window may silence standard error; the trace still gets every line.
+// Tests and the window may silence standard error; the trace and the log file still
+// get every line.
 void set_log_to_stderr(bool on);
+// Info lines on standard error too.
+void set_log_verbose(bool on);
+bool log_verbose();
 
 // Where every line goes besides standard error (nowhere until one is set).
 using LogSink = void (*)(LogLevel level, std::string_view msg);
 void set_log_sink(LogSink sink);
+
+// Opens `dir`/expecting.log for this run's lines, keeping the previous run's as
+// expecting.log.1. False with a reason when it cannot be written; the game goes on
+// without it. A second call closes the first file.
+bool open_log_file(const std::filesystem::path& dir, std::string& error);
+void close_log_file();
 
 }  // namespace eng

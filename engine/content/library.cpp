@@ -885,10 +885,11 @@ std::vector<std::string> ContentLibrary::check() const {
   return faults;
 }
 
-std::vector<std::string> check_content(const std::filesystem::path& dir) {
+std::vector<std::string> check_content(const std::filesystem::path& dir, std::vector<std::string>* scenes) {
   std::vector<std::string> faults;
   std::unique_ptr<ContentLibrary> lib = ContentLibrary::open(dir, faults);
   if (!lib) return faults;
+  if (scenes) *scenes = lib->scenes();
   std::vector<std::string> more = lib->check();
   faults.insert(faults.end(), more.begin(), more.end());
   check_resources(dir, faults);

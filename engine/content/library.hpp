@@ -83,7 +83,8 @@ class ContentLibrary : public SceneSource {
 
 // Loads and validates every content file of `dir`: one "file:line: reason" per
 // fault (build.json's first, then each scene's in line order); empty when sound.
-std::vector<std::string> check_content(const std::filesystem::path& dir);
+// `scenes`, when given, receives the names of the scenes that were checked.
+std::vector<std::string> check_content(const std::filesystem::path& dir, std::vector<std::string>* scenes = nullptr);
 
 // Registers the loaders of every engine component kind with the scene loader, once
 // (ContentLibrary::open calls it).

@@ -107,6 +107,7 @@ TraceWriter& TraceWriter::raw(std::string_view k, std::string_view json) {
 void TraceWriter::end() {
   buf_ += "}\n";
   std::fwrite(buf_.data(), 1, buf_.size(), out_);
+  ++events_;
 }
 
 void TraceWriter::flush() {

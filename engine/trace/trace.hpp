@@ -41,6 +41,8 @@ class TraceWriter {
   TraceWriter& raw(std::string_view key, std::string_view json);
   void end();
   void flush();
+  // Lines written so far: the run's one-line summary counts them.
+  long long events() const { return events_; }
 
  private:
   void key(std::string_view k);
@@ -48,6 +50,7 @@ class TraceWriter {
   std::string buf_;
   long frame_ = 0;
   double game_time_ = 0, real_time_ = 0;
+  long long events_ = 0;
 };
 
 // Seconds printed in the trace are rounded to the microsecond so that sums of

@@ -378,6 +378,10 @@ TEST(AnimLoad, FaultsNameTheLineAndTheFix) {
        R"("primitive" of shape must be one of box, sphere, capsule, cylinder, plane, not "cube")"},
       {R"("shape": {"color": "red"})", R"("color" of shape must be a colour)"},
       {R"("camera": {"near": 10, "far": 5})", "camera's far plane 5 must lie beyond its near plane 10"},
+      {R"("figure": {"top": "#ffffff"})", R"(a figure needs a "build": woman, man, girl, boy or baby)"},
+      {R"("figure": {"build": "giant"})",
+       R"("build" of figure must be one of woman, man, girl, boy, baby, not "giant")"},
+      {R"("figure": {"build": "woman", "belly": 2})", R"("belly" of figure must be a number from 0 to 1, not 2)"},
   };
   std::vector<std::string> members;
   for (const auto& c : cases) members.push_back(c.member);

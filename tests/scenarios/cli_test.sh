@@ -41,6 +41,20 @@ else
   bad "the menu opened at $menu_t, the load started at $pro_t"
 fi
 
+# Quiet by default: the game's log lines go to the trace and to the data directory's
+# log file; standard error keeps to the errors and the run's one-line summary.
+if grep -qF 'Pro :0' "$work/e1"; then bad "the game's info lines reach stderr"; else ok "stderr keeps to errors"; fi
+has "the log file holds the game's log" "$work/d1/expecting.log" 'Pro :0'
+events=$(wc -l <"$work/t1")
+has "the run ends with its summary" "$work/e1" "run: reached Menu at 14.0 s, $events events"
+"$bin" run --content "$content" --data-dir "$work/d1" --seconds 3 --verbose 2>"$work/e1v"
+has "--verbose shows the game's log on stderr" "$work/e1v" 'Pro :0'
+has "the summary of a run without a trace counts frames" "$work/e1v" 'run: reached Loading at 3.0 s, frame 180'
+has "the next run keeps the last one's log beside its own" "$work/d1/expecting.log.1" 'Pro :0'
+"$bin" --version >"$work/v1"
+expect_status "--version" 0 $?
+if grep -qE '^expecting [0-9]+\.[0-9]+\.[0-9]+$' "$work/v1"; then ok "--version names the version"; else bad "--version: $(cat "$work/v1")"; fi
+
 # 2. A corrupt store: the game goes on, the bad file is kept beside the new one.
 mkdir -p "$work/d3"
 printf 'this is not a database' >"$work/d3/prefs.sqlite"
@@ -74,8 +88,11 @@ line=$(grep -n '/Canvas/Barr' "$work/c5/scenes/Splash.json" | cut -d: -f1)
 has "check names file and line" "$work/o5" "Splash.json:$line:"
 "$bin" run --content "$work/c5" --data-dir "$work/d5" --seconds 1 2>/dev/null
 expect_status "run of broken content" 2 $?
-"$bin" check "$content" >/dev/null
+"$bin" check "$content" >"$work/o5v"
 expect_status "check of the game's content" 0 $?
+has "check sums up valid content in one line" "$work/o5v" "check: $content is valid: 5 scenes ("
+[ "$(wc -l <"$work/o5v")" -eq 1 ] && ok "check prints one line" || bad "check prints: $(cat "$work/o5v")"
+
 
 # 5. Script lines: a failing line names its number; bad arguments exit 2.
 printf 'wait 0.5\nclick /No/Such/Button\n' >"$work/s6"
