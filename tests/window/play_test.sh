@@ -6,8 +6,8 @@
 # menu and the HUD as a person would (its HUD and its completion panel looked at),
 # and that nothing is left in the working directory.
 #   play_test.sh EXPECTING PNG_PROBE CONTENT_DIR [DOCS_DIR]
-# With DOCS_DIR the screenshots of the splash, the menu, level 0's HUD and its
-# completion panel are copied there as well.
+# With DOCS_DIR the screenshots of the splash, the menu, level 0's cut scene (the
+# family), its HUD and its completion panel are copied there as well.
 #
 # Level 0 takes most of a minute of real time (the game runs on the clock), so it
 # plays in the background while the shorter runs go one after the other.
@@ -76,6 +76,7 @@ click @Main_Menu.Play
 click @Main_Menu.CareerMode
 click @Main_Menu.SelelctLevel(0)
 wait 14                             # loading: the menu's panel for 1 s, then 10 s (slack for a slow machine)
+# screenshot family: the opening cut scene, the mother and the children, the skip button
 click @Game_Play.SkipOk
 walk PlayerHandler.TriggerPoint1
 wait 0.5
@@ -107,6 +108,7 @@ SCRIPT
   play --data-dir "$work/level0" --scene Menu --set Accept=1 --script "$work/level0.txt" --quit-after-script \
     --config "$work/level0-config/noads.json" \
     --seconds 150 --screenshot "line:$(shot_at hud):$work/level0-hud.png" \
+    --screenshot "line:$(shot_at family):$work/level0-family.png" \
     --screenshot "line:$(shot_at complete):$work/level0-complete.png" --trace "$work/level0.trace" \
     >"$work/level0.log" 2>&1 &
   level_pid=$!
@@ -183,6 +185,12 @@ if [[ -n $level_pid ]]; then
   done
   tasks=$(grep -c '"e":"text","obj":"/Canvas/TaskPanel/Task[012]/Label".*"v":"[^"]' "$work/level0.trace")
   [[ $tasks == 3 ]] || fail "level 0 set $tasks task lines, not 3"
+  # The cut scene shows its people (figures in their clothes' colours, not the grey
+  # of the walls) and the skip button over them.
+  expect_png "$work/level0-family.png" 1280 720
+  expect_colour "$work/level0-family.png" "the skip button" 1060 626 40 16 2b3a55 24
+  read -r _ _ family_colours <<<"$("$probe" "$work/level0-family.png")"
+  ((family_colours > 200)) || fail "the cut scene shows $family_colours colours: no figures in it"
   expect_png "$work/level0-complete.png" 1280 720
   expect_colour "$work/level0-complete.png" "the completion box" 300 180 60 70 2b3a55 12
   expect_colour "$work/level0-complete.png" "the NEXT button" 770 440 30 20 27ae60 8
@@ -194,6 +202,7 @@ if [[ -n $level_pid ]]; then
   if [[ -n $docs ]]; then
     [[ -f $work/level0-hud.png ]] && cp "$work/level0-hud.png" "$docs/screenshot-level0.png"
     [[ -f $work/level0-complete.png ]] && cp "$work/level0-complete.png" "$docs/screenshot-complete.png"
+    [[ -f $work/level0-family.png ]] && cp "$work/level0-family.png" "$docs/screenshot-family.png"
   fi
 fi
 
