@@ -119,12 +119,9 @@ bool Controls::drive(eng::World& w, glm::vec2 car_touch) {
     walking_ = false;
   }
   const Uint8* k = SDL_GetKeyboardState(nullptr);
-  auto held = [](const eng::Button* b) { return b && b->pressed() ? 1.0f : 0.0f; };
+  // The scene's pedals and left/right buttons drive through the canvas's own script
+  // (CarTouchControls), as the input script's `down` does; not counted again here.
   float steer = car_touch.x, throttle = car_touch.y, brake = 0;
-  const CarButtons buttons = car_buttons(w);
-  if (eng::vehicle::mobile_steering() == eng::vehicle::kTouchButtons) steer += held(buttons.right) - held(buttons.left);
-  throttle += held(buttons.gas);
-  brake = std::max(brake, held(buttons.brake));
   steer += static_cast<float>(k[SDL_SCANCODE_D] || k[SDL_SCANCODE_RIGHT]) -
            static_cast<float>(k[SDL_SCANCODE_A] || k[SDL_SCANCODE_LEFT]);
   throttle += static_cast<float>(k[SDL_SCANCODE_W] || k[SDL_SCANCODE_UP]) -

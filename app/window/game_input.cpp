@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/harness.hpp"
+#include "game/level/CarTouchControls.hpp"
 #include "game/level/Game_Play.hpp"
 #include "game/mission/PlayerHandler.hpp"
 #include "game/mission/PlayerRig.hpp"
@@ -48,19 +49,15 @@ eng::CarController* driven_car(eng::World& w) {
 }
 
 CarButtons car_buttons(eng::World& w) {
-  auto* mission = w.find_script<PlayerHandler>();
-  eng::GameObject* canvas = mission ? mission->RccCanvas.get() : nullptr;
-  if (!canvas || canvas->destroy_pending() || !canvas->active_in_hierarchy()) return {};
-  CarButtons out;
-  out.canvas = canvas;
-  for (eng::GameObject* c : canvas->children()) {
-    eng::Button* b = c->get_component<eng::Button>();
-    if (c->name() == "SteerLeft") out.left = b;
-    if (c->name() == "SteerRight") out.right = b;
-    if (c->name() == "Accelerate") out.gas = b;
-    if (c->name() == "Brake") out.brake = b;
+  // The first car canvas that shows: the mission's RccCanvas, free drive's own.
+  for (eng::Behaviour* b : w.behaviours()) {
+    auto* c = dynamic_cast<CarTouchControls*>(b);
+    if (!c) continue;
+    eng::GameObject& canvas = c->game_object();
+    if (canvas.destroy_pending() || !canvas.active_in_hierarchy() || !c->enabled()) continue;
+    return {&canvas, c->SteerLeft.get(), c->SteerRight.get(), c->Accelerate.get(), c->Brake.get()};
   }
-  return out;
+  return {};
 }
 
 }  // namespace app::window

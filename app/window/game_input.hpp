@@ -27,9 +27,12 @@ WalkPad walk_pad(eng::World& w);
 // The car the player drives now: the live car while it is the player rig (the
 // character hidden); null while walking.
 eng::CarController* driven_car(eng::World& w);
-// The mission's on-screen car controls (PlayerHandler.RccCanvas) while they show,
-// and the buttons on it that the window reads while they are held (null where the
-// scene has none): SteerLeft, SteerRight, Accelerate, Brake. Allocates nothing.
+// The on-screen car controls (the canvas carrying CarTouchControls: the mission's
+// RccCanvas, free drive's) while they show, and their buttons (null where the scene
+// has none): SteerLeft, SteerRight, Accelerate, Brake. The canvas's script hands
+// the held buttons to the car; the window draws the wheel or stick of the other
+// steering modes over the canvas and hides the buttons those modes do not use.
+// Allocates nothing.
 struct CarButtons {
   eng::GameObject* canvas = nullptr;
   eng::Button* left = nullptr;

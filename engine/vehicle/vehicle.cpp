@@ -211,7 +211,7 @@ struct CarController::Rig : btActionInterface {
     // whenever the body is switched).
     chassis->setAngularFactor(btVector3(0, 1, 0));
 
-    const CarInput in = car.enabled_ ? car.input_ : CarInput{0, 0, 1};
+    const CarInput in = car.enabled_ ? car.combined_input() : CarInput{0, 0, 1};
     const float v = forward_speed();
     float engine = 0, brake = in.brake;
     if (in.throttle > 0) {
@@ -281,6 +281,17 @@ void CarController::set_input(const CarInput& in) {
   input_.throttle = finite_or_zero(in.throttle, -1, 1);
   input_.steer = finite_or_zero(in.steer, -1, 1);
   input_.brake = finite_or_zero(in.brake, 0, 1);
+}
+
+void CarController::set_screen_input(const CarInput& in) {
+  screen_.throttle = finite_or_zero(in.throttle, -1, 1);
+  screen_.steer = finite_or_zero(in.steer, -1, 1);
+  screen_.brake = finite_or_zero(in.brake, 0, 1);
+}
+
+CarInput CarController::combined_input() const {
+  return {std::clamp(input_.throttle + screen_.throttle, -1.0f, 1.0f),
+          std::clamp(input_.steer + screen_.steer, -1.0f, 1.0f), std::max(input_.brake, screen_.brake)};
 }
 
 float CarController::forward_speed() const { return rig_ ? rig_->forward_speed() : 0.0f; }

@@ -83,9 +83,16 @@ class CarController : public Component {
   void set_enabled(bool on);
   void set_enabled_quiet(bool on) { enabled_ = on; }  // content setting at load
 
-  // The driver's input; kept until changed. Non-finite parts read as 0.
+  // The driver's input (the keys, a pad, the built-in driver); kept until changed.
+  // Non-finite parts read as 0.
   void set_input(const CarInput& in);
   const CarInput& input() const { return input_; }
+  // The on-screen controls' share, kept apart so that a pedal held on the screen and
+  // a key that steers drive together: the car runs on the sum of both (each part
+  // clamped to its range, the stronger brake).
+  void set_screen_input(const CarInput& in);
+  const CarInput& screen_input() const { return screen_; }
+  CarInput combined_input() const;
 
   // Signed speed along the car's forward axis (m/s) and the present steering limit.
   float forward_speed() const;
@@ -115,6 +122,7 @@ class CarController : public Component {
   World* world_ = nullptr;
   bool enabled_ = true;
   CarInput input_;
+  CarInput screen_;
   std::unique_ptr<Rig> rig_;
 };
 

@@ -2,7 +2,7 @@
 // with a drag round its centre and springs back, the joystick steers and drives, and
 // neither takes a pointer in a mode it does not belong to or while hidden. Then the
 // coupling to the game: the car is driven only while it is the rig, and the
-// mission's car buttons are found only while RccCanvas shows.
+// car buttons are found (through the canvas's CarTouchControls) only while it shows.
 #include "app/window/car_controls.hpp"
 
 #include <gtest/gtest.h>
@@ -14,6 +14,7 @@
 #include "engine/core/world.hpp"
 #include "engine/physics/components.hpp"
 #include "engine/vehicle/vehicle.hpp"
+#include "game/level/CarTouchControls.hpp"
 #include "game/mission/PlayerHandler.hpp"
 
 using app::window::CarControls;
@@ -80,8 +81,13 @@ TEST(WindowCarControls, TheCarIsDrivenOnlyAsTheRigAndItsButtonsOnlyWhileShown) {
   auto& controller = car.add_component<CarController>();
   GameObject& canvas = w.create_object("RccCanvas");
   ph.RccCanvas = &canvas;
-  for (const char* name : {"SteerLeft", "SteerRight", "Accelerate", "Brake"})
-    w.create_object(name, &canvas).add_component<Button>();
+  auto cs = ScriptRegistry::instance().find("CarTouchControls")->create();
+  auto& pedals = dynamic_cast<CarTouchControls&>(*cs);
+  canvas.attach(std::move(cs));
+  pedals.SteerLeft = &w.create_object("SteerLeft", &canvas).add_component<Button>();
+  pedals.SteerRight = &w.create_object("SteerRight", &canvas).add_component<Button>();
+  pedals.Accelerate = &w.create_object("Accelerate", &canvas).add_component<Button>();
+  pedals.Brake = &w.create_object("Brake", &canvas).add_component<Button>();
 
   EXPECT_EQ(app::window::driven_car(w), nullptr);  // she walks
   mother.set_active(false);

@@ -1,6 +1,6 @@
 // The free-drive scene's scripts on the real scene: the chosen vehicle on the chosen
 // course, checkpoints that count once, the finish's celebration, its score and what
-// it writes under "Unlock".
+// it writes under "Unlock", the on-screen pedals and a gate passed for real.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -14,6 +14,8 @@
 #include "engine/core/world.hpp"
 #include "engine/physics/components.hpp"
 #include "engine/prefs/prefs.hpp"
+#include "engine/ui/widgets.hpp"
+#include "engine/vehicle/vehicle.hpp"
 #include "game/level/FreeDrive.hpp"
 #include "tests/support/ad_manager.hpp"
 #include "tests/support/trace_capture.hpp"
@@ -106,4 +108,56 @@ TEST(FreeDrive, AGateIsOpenWhileSomethingIsInside) {
   EXPECT_TRUE(anim.get_bool("IsOpen"));
   d.w.deliver_trigger(d.collider("/Cars/Car0"), d.collider("/Courses/Square/Gate0/Zone"), false);
   EXPECT_FALSE(anim.get_bool("IsOpen"));
+}
+
+// The on-screen pedals drive the car through the real physics: held GAS takes the
+// car up the first straight of the square course and through its gate, which is open
+// while the car is inside and shut again behind it; BRAKE stops it; a hidden canvas
+// lets go of the car.
+TEST(FreeDrive, ThePedalsDriveTheCarThroughAGateThatOpensAndShuts) {
+  Drive d(0, 0, 0, 1);
+  eng::GameObject& car = *d.w.find_path("/Cars/Car0");
+  auto& ctl = *car.get_component<eng::CarController>();
+  auto& gate = *d.w.find_path("/Courses/Square/Gate0/Zone")->get_component<eng::Animator>();
+  auto* gas = d.w.find_path("/Canvas/RccCanvas/Accelerate")->get_component<eng::Button>();
+  auto* brake = d.w.find_path("/Canvas/RccCanvas/Brake")->get_component<eng::Button>();
+  const float z0 = car.transform().position().z;
+  ASSERT_TRUE(gas->press());
+  bool opened = false, shut_after = false;
+  for (int i = 0; i < 60 * 20 && !shut_after; ++i) {
+    d.seconds(1.0 / 60);
+    opened = opened || gate.get_bool("IsOpen");
+    shut_after = opened && !gate.get_bool("IsOpen");
+  }
+  EXPECT_TRUE(opened) << "the car went " << car.transform().position().z - z0 << " m";
+  EXPECT_TRUE(shut_after);
+  EXPECT_GT(car.transform().position().z, 0);           // past the gate at z = 0
+  EXPECT_NEAR(car.transform().position().x, -80, 1.5);  // straight on: GAS does not steer
+  gas->release();
+  ASSERT_TRUE(brake->press());
+  d.seconds(4);
+  EXPECT_NEAR(ctl.forward_speed(), 0, 0.2);
+  brake->release();
+  d.seconds(0.1);
+  EXPECT_EQ(ctl.screen_input().brake, 0);
+  // Held while the canvas goes away: the car is let go, not driven on.
+  gas->press();
+  d.seconds(0.1);
+  EXPECT_EQ(ctl.screen_input().throttle, 1);
+  d.w.find_path("/Canvas/RccCanvas")->set_active(false);
+  EXPECT_EQ(ctl.screen_input().throttle, 0);
+}
+
+// The left/right buttons steer only in the buttons mode of the settings.
+TEST(FreeDrive, TheSteeringButtonsSteerInTheButtonsModeOnly) {
+  for (int mode : {eng::vehicle::kTouchButtons, eng::vehicle::kSteeringWheel, eng::vehicle::kTilt}) {
+    SCOPED_TRACE(mode);
+    Drive d(0, 0, 0, 1);
+    eng::vehicle::set_mobile_steering(mode, *d.w.find_path("/Canvas"));
+    d.w.find_path("/Canvas/RccCanvas/SteerRight")->get_component<eng::Button>()->press();
+    d.seconds(0.1);
+    const auto& in = d.w.find_path("/Cars/Car0")->get_component<eng::CarController>()->screen_input();
+    EXPECT_EQ(in.steer, mode == eng::vehicle::kTouchButtons ? 1 : 0);
+  }
+  eng::vehicle::reset_settings();
 }
