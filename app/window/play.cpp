@@ -44,6 +44,7 @@
 #include "app/window/quiet_stderr.hpp"
 #include "app/window/scene_renderer.hpp"
 #include "app/window/screenshot.hpp"
+#include "app/window/touch_feed.hpp"
 #include "app/window/ui_layer.hpp"
 #include "engine/audio/audio.hpp"
 #include "engine/sdk/services.hpp"
@@ -313,6 +314,7 @@ int play_command(const PlayOptions& o) {
   }
   window::Controls controls;
   window::CarControls car_ui;
+  window::TouchFeed touch;  // the fingers and mouse drags that scripts see (the showroom's swipes)
   // A press goes to the wheel or stick only where no panel lies over the car controls.
   auto car_down = [&](float x, float y, window::PointerId id) {
     const window::CarButtons car = window::car_buttons(w);
@@ -374,6 +376,7 @@ int play_command(const PlayOptions& o) {
       SDL_GetWindowSize(win.win, &ww, &wh);
       car_ui.refresh(car.canvas != nullptr, mode, static_cast<float>(ww), static_cast<float>(wh));
     }
+    touch.begin_frame();
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
       ImGui_ImplSDL2_ProcessEvent(&e);
@@ -385,6 +388,7 @@ int play_command(const PlayOptions& o) {
             paused = true;
             ui.cancel_pointers(w);  // the ups may never come
             car_ui.cancel();
+            touch.cancel();
             w.app_pause(true);
           } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED && paused) {
             paused = false;
@@ -394,16 +398,21 @@ int play_command(const PlayOptions& o) {
         // A touch comes as finger events and again as a mouse made up from the first
         // finger: the fingers are taken, the made-up mouse is not.
         case SDL_MOUSEBUTTONDOWN:
+          if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID)
+            touch.down(window::kMouse, static_cast<float>(e.button.x), static_cast<float>(e.button.y));
           if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID &&
               !car_down(static_cast<float>(e.button.x), static_cast<float>(e.button.y), window::kMouse))
             ui.pointer_down(w, static_cast<float>(e.button.x), static_cast<float>(e.button.y));
           break;
         case SDL_MOUSEBUTTONUP:
+          if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID) touch.up(window::kMouse);
           if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID &&
               !car_ui.pointer_up(static_cast<float>(e.button.x), static_cast<float>(e.button.y), window::kMouse))
             ui.pointer_up(w, static_cast<float>(e.button.x), static_cast<float>(e.button.y));
           break;
         case SDL_MOUSEMOTION:
+          if (e.motion.which != SDL_TOUCH_MOUSEID)
+            touch.move(window::kMouse, static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
           if (e.motion.which != SDL_TOUCH_MOUSEID &&
               !car_ui.pointer_move(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y), window::kMouse))
             ui.pointer_move(w, static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
@@ -416,11 +425,14 @@ int play_command(const PlayOptions& o) {
           const float x = e.tfinger.x * static_cast<float>(ww), y = e.tfinger.y * static_cast<float>(wh);
           const window::PointerId id = e.tfinger.fingerId;
           if (e.type == SDL_FINGERDOWN) {
+            touch.down(id, x, y);
             if (!car_down(x, y, id)) ui.pointer_down(w, x, y, id);
           } else if (e.type == SDL_FINGERUP) {
+            touch.up(id);
             if (!car_ui.pointer_up(x, y, id)) ui.pointer_up(w, x, y, id);
-          } else if (!car_ui.pointer_move(x, y, id)) {
-            ui.pointer_move(w, x, y, id);
+          } else {
+            touch.move(id, x, y);
+            if (!car_ui.pointer_move(x, y, id)) ui.pointer_move(w, x, y, id);
           }
           break;
         }
@@ -439,6 +451,12 @@ int play_command(const PlayOptions& o) {
           controls.handle(e, w);
           break;
       }
+    }
+    {
+      int ww = 0, fw = 0, h = 0;
+      SDL_GetWindowSize(win.win, &ww, &h);
+      SDL_GL_GetDrawableSize(win.win, &fw, &h);
+      touch.publish(w.module<eng::Touches>(), ww > 0 ? static_cast<float>(fw) / static_cast<float>(ww) : 1.0f);
     }
     car_ui.update(w.clock().unscaled_delta_time());
     controls.apply(w, ui.stick(), car_ui.input());

@@ -10,7 +10,7 @@ namespace eng {
 
 struct Touches : World::Module {
   int count = 0;
-  glm::vec2 delta{0, 0};  // of the first finger, in screen pixels since the last frame
+  glm::vec2 delta{0, 0};  // of the first finger, in screen pixels since the last frame (y up)
 };
 
 inline Touches& touches() { return world().module<Touches>(); }
