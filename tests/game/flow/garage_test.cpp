@@ -1,5 +1,6 @@
 // The vehicle garage on the real menu scene: opening, the arrows, buying with coins
-// (and not enough of them), the wrap-around step and selecting for free drive.
+// (and not enough of them), the wrap-around step, selecting for free drive and the
+// showroom behind the open garage.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -10,6 +11,7 @@
 #include "engine/content/library.hpp"
 #include "engine/core/world.hpp"
 #include "engine/prefs/prefs.hpp"
+#include "engine/render/render.hpp"
 #include "engine/ui/widgets.hpp"
 #include "game/flow/BusSelection.hpp"
 #include "tests/support/ad_manager.hpp"
@@ -137,4 +139,36 @@ TEST(Garage, SelectStoresTheVehicleAndOpensTheCourses) {
   EXPECT_EQ(eng::prefs::get_int("SelectedCar"), 2);
   EXPECT_FALSE(m.g->game_object().active_self());
   EXPECT_TRUE(m.g->_levelSelectionPanel->active_self());
+}
+
+// The showroom (turntable, vehicles, the circling camera) is there exactly while the
+// garage is open, in place of the menu's backdrop, whichever way the garage is left.
+TEST(Garage, TheShowroomStandsBehindTheOpenGarage) {
+  for (const char* leave : {"back", "select"}) {
+    SCOPED_TRACE(leave);
+    Garage m(0);
+    eng::GameObject* showroom = m.w.find_path("/Showroom");
+    eng::GameObject* backdrop = m.w.find_path("/Canvas/Background");
+    ASSERT_TRUE(showroom && backdrop);
+    EXPECT_TRUE(showroom->active_self());
+    EXPECT_FALSE(backdrop->active_self());
+    // The screen shows the showroom camera, looking at the vehicle shown.
+    eng::Camera* cam = eng::active_camera(m.w);
+    ASSERT_NE(cam, nullptr);
+    EXPECT_EQ(cam->game_object().path(), "/Showroom/Camera");
+    EXPECT_TRUE(m.g->_Bus[0]->active_in_hierarchy());
+    const glm::vec3 before = cam->game_object().transform().position();
+    m.w.begin_frame(1.0 / 60);
+    m.w.run_frame();
+    EXPECT_GT(glm::distance(cam->game_object().transform().position(), before), 1e-4f);  // circling
+    m.g->right();
+    EXPECT_TRUE(m.g->_Bus[1]->active_in_hierarchy());
+    if (std::string(leave) == "back")
+      m.g->back();
+    else
+      m.g->select();
+    EXPECT_FALSE(showroom->active_self());
+    EXPECT_TRUE(backdrop->active_self());
+    EXPECT_EQ(eng::active_camera(m.w), nullptr);
+  }
 }

@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/audio/audio.hpp"
 #include "engine/core/world.hpp"
+#include "engine/render/render.hpp"
 #include "engine/ui/rect.hpp"
+#include "engine/ui/touch.hpp"
 #include "engine/ui/widgets.hpp"
 #include "tests/support/ad_manager.hpp"
 #include "tests/support/trace_capture.hpp"
@@ -86,4 +89,65 @@ TEST(Decorations, APanelSlidesInAFixedFractionAFrame) {
   slide.CloseWindow();
   frames(w, 40);
   EXPECT_NEAR(rect.anchored_position().y, 1.25 * 720, 1e-1);
+}
+
+// The showroom camera: one moving finger pulls the turning step toward the swipe
+// (clamped to 2 pixels a frame) and narrows the view; a finger held still keeps both;
+// no finger (or two) eases back to the idle turn and the full view.
+TEST(Decorations, TheShowroomCameraFollowsOneMovingFinger) {
+  struct Case {
+    const char* what;
+    int fingers;
+    float dx;
+    float want_x;  // the turning step after one frame from x = 1, fov 60
+    bool narrows;
+  } cases[] = {
+      {"a swipe to the right", 1, 40, 1 + (2 * 5 - 1) * 0.05f, true},  // clamped to 2
+      {"a small swipe left", 1, -1, 1 + (-5 - 1) * 0.05f, true},
+      {"a finger held still", 1, 0, 1, false},
+      {"no finger", 0, 0, 1 + (0.1f - 1) * 0.05f, false},
+      {"two fingers", 2, 30, 1 + (0.1f - 1) * 0.05f, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    eng::World w;
+    auto& car = w.create_object("Car");
+    car.transform().set_position({0, 0, 0});
+    auto& camo = w.create_object("Camera");
+    camo.transform().set_position({0, 2, -8});
+    auto& cam = camo.add_component<eng::Camera>();
+    auto& move = attach_script<CameraMove2>(camo);
+    move.vehicleRoot = &car;
+    frames(w, 1);  // started
+    move.x = 1;
+    cam.fov = 60;
+    const glm::vec3 before = camo.transform().position();
+    auto& t = w.module<eng::Touches>();
+    t.count = c.fingers;
+    t.delta = {c.dx, 0};
+    frames(w, 1);
+    EXPECT_NEAR(move.x, c.want_x, 1e-4);
+    EXPECT_EQ(cam.fov < 60 - 1e-4f, c.narrows);
+    // Round the car by x degrees, at the same distance.
+    const glm::vec3 after = camo.transform().position();
+    EXPECT_NEAR(glm::length(after), glm::length(before), 1e-3);
+    const float turned = std::acos(std::clamp(glm::dot(glm::normalize(before), glm::normalize(after)), -1.0f, 1.0f));
+    EXPECT_NEAR(turned * 180 / 3.14159265f, std::abs(move.x), 0.05);
+  }
+}
+
+// A stopped clock stops the texture scroll too.
+TEST(Decorations, TheStoppedClockStopsTheTextureScroll) {
+  eng::World w;
+  auto& o = w.create_object("Ticker");
+  o.add_component<eng::RectTransform>();
+  auto& img = o.add_component<eng::RawImage>();
+  auto& scroll = attach_script<Animationtexture>(o);
+  frames(w, 60);
+  const float moved = img.uv_rect.x;
+  EXPECT_NEAR(moved, -0.5f * 59 / 60, 0.02);  // frame 0 has no frame time
+  w.set_time_scale(0);
+  frames(w, 60);
+  EXPECT_EQ(img.uv_rect.x, moved);
+  EXPECT_EQ(scroll.uvOffset.x, moved);
 }
