@@ -126,6 +126,30 @@ def button(name, rect, color, label, ops):
     }
 
 
+def car_controls():
+    """The vehicle package's on-screen controls: held pedals and left/right buttons."""
+    def pedal(name, rect, color, label, size=26):
+        return {"name": name, "rect": rect, "image": {"color": color}, "button": {},
+                "children": [{"name": "Label", "rect": {"anchor": [0, 0, 1, 1], "offset": [0, 0, 0, 0]},
+                              "text": {"text": label, "size": size, "color": "#ffffff", "align": "center"}}]}
+    path = "/Canvas/RccCanvas"
+    return {
+        "name": "RccCanvas", "rect": {"anchor": [0, 0, 1, 1], "offset": [0, 0, 0, 0]},
+        "scripts": [{"type": "CarTouchControls", "SteerLeft": f"{path}/SteerLeft", "SteerRight": f"{path}/SteerRight",
+                     "Accelerate": f"{path}/Accelerate", "Brake": f"{path}/Brake"}],
+        "children": [
+            pedal("SteerLeft", {"anchor": [0, 0, 0, 0], "pivot": [0, 0], "size": [150, 150], "pos": [16, 16]},
+                  "#ffffff50", "<", 48),
+            pedal("SteerRight", {"anchor": [0, 0, 0, 0], "pivot": [0, 0], "size": [150, 150], "pos": [182, 16]},
+                  "#ffffff50", ">", 48),
+            pedal("Brake", {"anchor": [1, 0, 1, 0], "pivot": [1, 0], "size": [140, 150], "pos": [-172, 16]},
+                  "#c0392bc0", "BRAKE"),
+            pedal("Accelerate", {"anchor": [1, 0, 1, 0], "pivot": [1, 0], "size": [140, 150], "pos": [-16, 16]},
+                  "#27ae60c0", "GAS"),
+        ],
+    }
+
+
 def scene():
     to_menu = [{"target": "/LoadingManager", "script": "LoadingManager", "op": "LoadScene", "arg": "Menu"}]
     loading_panel = {
@@ -160,10 +184,14 @@ def scene():
             {"name": "Camera", "transform": {"pos": [0, 3, -8]},
              "chase_camera": {"distance": 7.5, "height": 3, "smoothing": 6},
              "camera": {"fov": 60, "depth": 0.5},
-             "children": [{"name": "Arrow", "transform": {"pos": [0, 1.2, 5]},
+             # Low enough in front of the camera to be seen from above, over the car.
+             "children": [{"name": "Arrow", "transform": {"pos": [0, 0.15, 3.6]},
                            "scripts": [{"type": "ArrowController"}],
-                           "children": [shape("box", [0.3, 0.1, 1.4], "#e74c3c", (0, 0, 0.3), "Shaft"),
-                                        shape("box", [0.7, 0.1, 0.4], "#e74c3c", (0, 0, 1.0), "Head")]}]},
+                           "children": [shape("box", [0.26, 0.18, 1.1], "#e74c3c", (0, 0, -0.25), "Shaft"),
+                                        {"name": "HeadLeft", "transform": {"pos": [-0.2, 0, 0.32], "rot": [0, 40, 0]},
+                                         "shape": {"primitive": "box", "size": [0.24, 0.18, 0.75], "color": "#e74c3c"}},
+                                        {"name": "HeadRight", "transform": {"pos": [0.2, 0, 0.32], "rot": [0, -40, 0]},
+                                         "shape": {"primitive": "box", "size": [0.24, 0.18, 0.75], "color": "#e74c3c"}}]}]},
             {"name": "Audio", "children": [
                 {"name": "Coins", "audio": {"clip": "Ding"}},
                 {"name": "Celebration", "audio": {"clip": "Ding"}},
@@ -173,18 +201,20 @@ def scene():
              "children": [
                  button("MenuButton", {"anchor": [0, 1, 0, 1], "pivot": [0, 1], "size": [180, 64], "pos": [20, -20]},
                         "#2b2b3a", "Menu", to_menu),
-                 button("HornButton", {"anchor": [1, 0, 1, 0], "pivot": [1, 0], "size": [180, 64], "pos": [-20, 240]},
+                 car_controls(),
+                 button("HornButton", {"anchor": [1, 0, 1, 0], "pivot": [1, 0], "size": [180, 64], "pos": [-16, 190]},
                         "#c0392b", "Horn", [{"target": "/Audio/Horn", "script": "playhorn", "op": "playhorn1"}]),
                  {"name": "Ticker", "rect": {"anchor": [0.3, 1, 0.7, 1], "pivot": [0.5, 1], "offset": [0, -14, 0, -4]},
                   "rawimage": {"color": "#f4d03f"}, "scripts": [{"type": "Animationtexture"}]},
-                 {"name": "CompletePanel", "active": False, "rect": {"size": [640, 360], "pos": [0, 0]},
+                 # Above the car, which stands at the finish line below it.
+                 {"name": "CompletePanel", "active": False, "rect": {"size": [600, 300], "pos": [0, 120]},
                   "image": {"color": "#fbf6ee"},
                   "children": [
-                      {"name": "Title", "rect": {"size": [600, 80], "pos": [0, 100]},
+                      {"name": "Title", "rect": {"size": [560, 80], "pos": [0, 85]},
                        "text": {"text": "Course complete!", "size": 48, "color": "#2b2b3a", "align": "center"}},
-                      {"name": "Score", "rect": {"size": [600, 60], "pos": [0, 20]},
+                      {"name": "Score", "rect": {"size": [560, 60], "pos": [0, 15]},
                        "text": {"text": "+200 score", "size": 30, "color": "#2b2b3a", "align": "center"}},
-                      button("MenuButton", {"size": [240, 70], "pos": [0, -110]}, "#e8577e", "Menu", to_menu),
+                      button("MenuButton", {"size": [240, 70], "pos": [0, -85]}, "#e8577e", "Menu", to_menu),
                   ]},
                  loading_panel,
              ]},

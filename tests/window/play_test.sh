@@ -4,10 +4,13 @@
 # Checks the boot chain's screenshots, clicks that go through the UI's hit test,
 # a covered button failing its script line, level 0 played to its end through the
 # menu and the HUD as a person would (its HUD and its completion panel looked at),
-# and that nothing is left in the working directory.
+# a free-drive course from the garage to the finish (the showroom, the checkpoint
+# arrow and the car controls, the celebration and the completion panel), and that
+# nothing is left in the working directory.
 #   play_test.sh EXPECTING PNG_PROBE CONTENT_DIR [DOCS_DIR]
 # With DOCS_DIR the screenshots of the splash, the menu, level 0's cut scene (the
-# family), its HUD and its completion panel are copied there as well.
+# family), its HUD and its completion panel, the garage, a course with its arrow and
+# the finish are copied there as well.
 #
 # Level 0 takes most of a minute of real time (the game runs on the clock), so it
 # plays in the background while the shorter runs go one after the other.
@@ -114,6 +117,47 @@ SCRIPT
   level_pid=$!
 fi
 
+# 0b. Free drive from the menu, in the background as well: the garage's showroom
+# (the sports coupe on the turntable, bought with the coins given), the course
+# panel, the zigzag course driven checkpoint by checkpoint through the car's own
+# controller, the celebration at the finish and the completion panel.
+drive_pid=
+if [[ -f $content/scenes/Menu.json && -f $content/scenes/FreeDrive.json ]]; then
+  cat >"$work/drive.txt" <<'SCRIPT'
+wait 0.3
+click @Main_Menu.Play
+click @Main_Menu.FreeMode
+wait 1.5                            # the garage slides up
+click @BusSelection.right
+click @BusSelection.right
+click @BusSelection.right
+click @BusSelection.right
+wait 1
+# screenshot garage: the sports coupe on the turntable, its price and the buy button
+click @BusSelection.buy
+click @BusSelection.select
+click @LevelSelection.LevelSelect(1)
+wait 12.5                           # the loading panel: 1 s, then the 10-second bar
+drive /Courses/Zigzag/CheckPoint0
+wait 0.5
+# screenshot course: the arrow turned to the next checkpoint, the pedals and the steering buttons
+drive /Courses/Zigzag/CheckPoint1
+drive /Courses/Zigzag/CheckPoint2
+drive /Courses/Zigzag/CheckPoint3
+drive /Courses/Zigzag/Finish
+wait 4.5                            # the 4-second celebration
+# screenshot finish
+SCRIPT
+  mkdir -p "$work/drive-config"  # no test ad over the panels looked at
+  printf '{"ads": {"mediation": {"all": {"fill": 0}}, "network": {"all": {"fill": 0}}}}\n' >"$work/drive-config/noads.json"
+  drive_at() { grep -n "^# screenshot $1\b" "$work/drive.txt" | cut -d: -f1; }
+  play --data-dir "$work/drive" --scene Menu --set Accept=1 --set Coins=6000 --script "$work/drive.txt" \
+    --quit-after-script --seconds 150 --config "$work/drive-config/noads.json" \
+    --screenshot "line:$(drive_at garage):$work/garage.png" --screenshot "line:$(drive_at course):$work/course.png" \
+    --screenshot "line:$(drive_at finish):$work/finish.png" --trace "$work/drive.trace" >"$work/drive.log" 2>&1 &
+  drive_pid=$!
+fi
+
 # 1. The boot chain: the splash, then (once there is one) the main menu, the
 # privacy gate passed before.
 shots=(--screenshot "2.25:$work/splash.png")  # the bar shows from 2 s until the switch at 2.5 s
@@ -203,6 +247,34 @@ if [[ -n $level_pid ]]; then
     [[ -f $work/level0-hud.png ]] && cp "$work/level0-hud.png" "$docs/screenshot-level0.png"
     [[ -f $work/level0-complete.png ]] && cp "$work/level0-complete.png" "$docs/screenshot-complete.png"
     [[ -f $work/level0-family.png ]] && cp "$work/level0-family.png" "$docs/screenshot-family.png"
+  fi
+fi
+
+# 0b, continued: free drive (colours from Menu.json and FreeDrive.json: the
+# turntable, the price tag, the GAS pedal, the completion panel).
+if [[ -n $drive_pid ]]; then
+  wait "$drive_pid"
+  status=$?
+  [[ $status == 0 ]] || fail "free-drive run exited $status ($(tail -3 "$work/drive.log"))"
+  expect_png "$work/garage.png" 1280 720
+  expect_colour "$work/garage.png" "the turntable" 420 470 40 20 9aa5b8 20
+  expect_colour "$work/garage.png" "the price tag" 524 506 60 14 f4d03f 10
+  grep -q '"e":"active","obj":"/Showroom/Turntable/Bus4".*"v":true' "$work/drive.trace" ||
+    fail "the garage did not show vehicle 4 on the turntable"
+  expect_png "$work/course.png" 1280 720
+  expect_colour "$work/course.png" "the GAS pedal" 1134 564 120 30 27ae60 40
+  expect_colour "$work/course.png" "the steering buttons" 26 564 120 30 b4bcbc 30
+  [[ $(grep -c '"e":"destroy","obj":"/Courses/Zigzag/CheckPoint' "$work/drive.trace") == 4 ]] ||
+    fail "not every checkpoint of the course was taken"
+  expect_png "$work/finish.png" 1280 720
+  expect_colour "$work/finish.png" "the completion panel" 350 100 80 30 fbf6ee 8
+  grep -q '"e":"body","obj":"/Cars/Car4".*"kinematic":true' "$work/drive.trace" || fail "the car was not stopped at the finish"
+  grep -q '"e":"timescale".*"v":0' "$work/drive.trace" || fail "the finish did not freeze the game"
+  grep -q '"e":"pref","op":"set","key":"Secore","type":"int","v":200' "$work/drive.trace" || fail "no score written"
+  if [[ -n $docs ]]; then
+    [[ -f $work/garage.png ]] && cp "$work/garage.png" "$docs/screenshot-garage.png"
+    [[ -f $work/course.png ]] && cp "$work/course.png" "$docs/screenshot-free-drive.png"
+    [[ -f $work/finish.png ]] && cp "$work/finish.png" "$docs/screenshot-free-drive-finish.png"
   fi
 fi
 
