@@ -89,7 +89,7 @@ def course(k, entry):
         })
     children.append({
         "name": "FinishSign",
-        "transform": {"pos": [fx + 9, 5, fz]},
+        "transform": {"pos": [fx + 12, 8, fz]},  # orbits high, clear of the chase camera
         "shape": {"primitive": "box", "size": [3, 1.2, 0.2], "color": "#ecf0f1"},
         "scripts": [{"type": "Rotate", "target": f"{path}/Finish", "speedMod": 0.5}],
     })
