@@ -4,8 +4,8 @@
 // carries it to bring up the showroom (the turntable, its vehicles and the camera
 // circling them) behind itself and to take the menu's backdrop away, however the
 // garage is opened or left.
-#include "engine/content/registry.hpp"
 #include "engine/core/object.hpp"
+#include "engine/core/registry.hpp"
 
 class ShowWhileActive : public eng::Behaviour {
   ENG_SCRIPT_CLASS(ShowWhileActive)

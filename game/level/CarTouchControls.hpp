@@ -8,8 +8,8 @@
 //
 // Any of the four may be left unset (the scene has no such button). Hidden, the
 // controls let go of the car.
-#include "engine/content/registry.hpp"
 #include "engine/core/object.hpp"
+#include "engine/core/registry.hpp"
 #include "engine/ui/widgets.hpp"
 #include "engine/vehicle/vehicle.hpp"
 

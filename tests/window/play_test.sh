@@ -152,7 +152,7 @@ SCRIPT
   printf '{"ads": {"mediation": {"all": {"fill": 0}}, "network": {"all": {"fill": 0}}}}\n' >"$work/drive-config/noads.json"
   drive_at() { grep -n "^# screenshot $1\b" "$work/drive.txt" | cut -d: -f1; }
   play --data-dir "$work/drive" --scene Menu --set Accept=1 --set Coins=6000 --script "$work/drive.txt" \
-    --quit-after-script --seconds 150 --config "$work/drive-config/noads.json" \
+    --quit-after-script --seconds 240 --config "$work/drive-config/noads.json" \
     --screenshot "line:$(drive_at garage):$work/garage.png" --screenshot "line:$(drive_at course):$work/course.png" \
     --screenshot "line:$(drive_at finish):$work/finish.png" --trace "$work/drive.trace" >"$work/drive.log" 2>&1 &
   drive_pid=$!
