@@ -426,9 +426,10 @@ TEST(VacuumGame, TenPiecesAreNotEnoughTheEleventhHandsBackOnce) {
   Housework h;
   for (int i = 0; i < 10; ++i) {
     eng::Collider& p = h.piece();
+    const eng::ObjectId id = p.game_object().id();
     h.pick(p);
     h.frame();
-    EXPECT_TRUE(p.game_object().destroy_pending() || !h.w.get(p.game_object().id())) << i;
+    EXPECT_EQ(h.w.get(id), nullptr) << i;  // picked up
   }
   EXPECT_EQ(h.ph->GarbageValue, 10);
   EXPECT_EQ(h.vc->ValueCheck, 9);
@@ -486,36 +487,39 @@ TEST(VacuumGame, OnlyRubbishIsPickedUpEachPieceOnceWithTheSound) {
   EXPECT_EQ(h.cap.events("destroy").size(), 1u);
 }
 
-// The cleaner in the character's hands, as the gameplay scene carries it: a small
-// capsule that follows her; walking her over the rubbish picks it up through the
-// physics' trigger events, and walking past it does not.
+// The cleaner in the character's hands, as the gameplay scene carries it: a trigger
+// box at her feet, in front of her, on her body. The rubbish lies flat on kinematic
+// bodies (a trigger only meets what moves), too low to stop her walking. Walking her
+// over the rubbish picks it up through the physics' trigger events; what she passes
+// beside stays.
+eng::GameObject& rubbish(eng::World& w, const std::string& name, float x, float z) {
+  GameObject& p = w.create_object(name);
+  p.set_tag("Wasteted");
+  p.transform().set_world_pose_quiet({x, 0, z}, {1, 0, 0, 0});
+  auto rb = std::make_unique<eng::RigidBody>();
+  rb->set_kinematic_quiet(true);
+  p.attach(std::move(rb));
+  auto c = std::make_unique<eng::Collider>();
+  c->shape = eng::phys::Shape::box({0.5f, 0.04f, 0.5f});
+  c->centre = {0, 0.02f, 0};
+  p.attach(std::move(c));
+  return p;
+}
+
 TEST(VacuumGame, WalkingTheCleanerOverRubbishPicksItUp) {
   Housework h;
-  GameObject& nozzle = h.w.create_object("Nozzle", h.mother);
-  nozzle.transform().set_local_position({0, 0.6f, 0.5f});
-  auto probe = std::make_unique<eng::CharacterBody>();
-  probe->shape = eng::phys::Shape::capsule(0.3f, 1.0f);  // before attaching: physics takes it then
-  nozzle.attach(std::move(probe));
-  attach_script<VacumeCleaner>(nozzle);
+  h.mother->set_active(true);  // as after the cut scene
   h.mother->transform().set_world_pose_quiet({0, 0, 0}, {1, 0, 0, 0});
+  GameObject& nozzle = h.w.create_object("Nozzle", h.mother);
+  auto trigger = std::make_unique<eng::Collider>();
+  trigger->trigger = true;  // before attaching: physics takes it then
+  trigger->shape = eng::phys::Shape::box({0.6f, 0.5f, 0.5f});
+  trigger->centre = {0, 0.25f, 0.5f};
+  nozzle.attach(std::move(trigger));
+  attach_script<VacumeCleaner>(nozzle);
   std::vector<GameObject*> pieces;
-  for (int i = 0; i < 3; ++i) {
-    GameObject& p = h.w.create_object("Rubbish" + std::to_string(i));
-    p.set_tag("Wasteted");
-    p.transform().set_world_pose_quiet({0, 0.2f, 2.0f + 2.0f * i}, {1, 0, 0, 0});
-    auto c = std::make_unique<eng::Collider>();
-    c->trigger = true;
-    c->shape = eng::phys::Shape::box({0.5f, 0.4f, 0.5f});
-    p.attach(std::move(c));
-    pieces.push_back(&p);
-  }
-  GameObject& aside = h.w.create_object("Aside");
-  aside.set_tag("Wasteted");
-  aside.transform().set_world_pose_quiet({3, 0.2f, 3}, {1, 0, 0, 0});
-  auto c = std::make_unique<eng::Collider>();
-  c->trigger = true;
-  c->shape = eng::phys::Shape::box({0.5f, 0.4f, 0.5f});
-  aside.attach(std::move(c));
+  for (int i = 0; i < 3; ++i) pieces.push_back(&rubbish(h.w, "Rubbish" + std::to_string(i), 0, 2.0f + 2.0f * i));
+  GameObject& aside = rubbish(h.w, "Aside", 2, 3);
   h.frame();
 
   auto* walker = h.mother->get_component<eng::CharacterBody>();
@@ -523,6 +527,7 @@ TEST(VacuumGame, WalkingTheCleanerOverRubbishPicksItUp) {
     walker->move({0, 0, 2.0f / 60});
     h.frame();
   }
+  EXPECT_NEAR(h.mother->transform().position().z, 8, 1e-3);  // nothing stopped her
   EXPECT_EQ(h.ph->GarbageValue, 3);
   for (GameObject* p : pieces) EXPECT_EQ(h.w.get(p->id()), nullptr);
   EXPECT_NE(h.w.get(aside.id()), nullptr);
