@@ -171,13 +171,16 @@ class Bot {
       if (auto line = click_if(target); !line.empty()) return line;
     }
     if (auto line = late_level_buttons(); !line.empty()) return line;
+    // Hold buttons: the brush, the exercises and the four dances, each until it goes.
     for (const char* target :
-         {"PlayerHandler.BurshButton", "PlayerHandler.ExcersiceButton", "PlayerHandler.ExcersiceButton2"}) {
+         {"PlayerHandler.BurshButton", "PlayerHandler.ExcersiceButton", "PlayerHandler.ExcersiceButton2",
+          "Dance.jazzButton", "Dance.flokButton", "Dance.hiphopButton", "Dance.irishButton"}) {
       if (!showing(w_, target)) continue;
       holding_ = target;
       where_ = "holding " + holding_;
       return "down " + holding_;
     }
+    if (auto line = vacuum(); !line.empty()) return line;
     // Walk to the lit zone: the first active trigger zone the mission script holds.
     if (auto* ph = w_.find_script("PlayerHandler")) {
       std::vector<ObjectId> ids;
@@ -202,6 +205,37 @@ class Bot {
     }
     where_ = "the level, with no zone lit, no button showing";
     return {};
+  }
+
+  // With the vacuum cleaner in her hands: push it over the nearest piece of rubbish
+  // left, until the game has had enough and takes the cleaner away.
+  std::string vacuum() {
+    if (!showing(w_, "PlayerHandler.PlayerHandVacume")) return {};
+    const GameObject* rig = player_rig(w_);
+    if (!rig) return {};
+    const glm::vec3 at = rig->transform().position();
+    GameObject* nearest = nullptr;
+    float best = 0;
+    std::vector<GameObject*> stack(w_.roots().begin(), w_.roots().end());
+    while (!stack.empty()) {
+      GameObject* o = stack.back();
+      stack.pop_back();
+      if (!o->active_in_hierarchy() || o->destroy_pending()) continue;
+      for (GameObject* c : o->children()) stack.push_back(c);
+      if (o->tag() != "Wasteted") continue;
+      const glm::vec3 d = o->transform().position() - at;
+      const float dist = d.x * d.x + d.z * d.z;
+      if (!nearest || dist < best) {
+        nearest = o;
+        best = dist;
+      }
+    }
+    if (!nearest) {
+      where_ = "vacuuming, with no rubbish left in sight";
+      return {};
+    }
+    where_ = "vacuuming toward " + nearest->path();
+    return "walk " + nearest->path();
   }
 
   // The talk and picture buttons of the late levels (the nurse's appointment call,

@@ -936,6 +936,99 @@ def decor():
 ROOM_DECOR = decor()
 
 # ---------------------------------------------------------------------------------------------
+# [SECTION] Mini-games and the level timer
+#
+# The vacuum game (level 2's housework, in the flat): the cleaner in her hands (HANDS) and
+# the rubbish. A trigger only meets what moves, so each piece lies on a kinematic body, its
+# collider a flat slab that a walker steps over (too low to stop her). The harness's `walk`
+# to a piece ends when the piece is taken up within reach of her, hence the head's size.
+
+VACUUM_HEAD = {"shape": "box", "size": [0.6, 0.5, 0.4], "center": [0, 0.25, 0.2], "trigger": True}
+RUBBISH = [  # 12 pieces: the game needs eleven
+    (6.0, -9.0), (8.0, -8.0), (10.0, -9.0), (11.0, -11.0), (9.0, -12.5), (6.0, -12.0),
+    (4.5, -10.0), (4.5, -7.0), (6.0, -5.0), (8.0, -3.5), (10.0, -5.0), (11.5, -2.0),
+]
+RUBBISH_COLOURS = ["#8d6e63", "#9e9e9e", "#ffb74d", "#a1887f"]
+
+
+def rubbish():
+    pieces = []
+    for i, (x, z) in enumerate(RUBBISH):
+        c = RUBBISH_COLOURS[i % len(RUBBISH_COLOURS)]
+        pieces.append(node(f"Piece{i}", (x, 0, z), (0, 37 * i % 90, 0), tag="Wasteted",
+                           rigidbody={"kinematic": True, "gravity": False},
+                           collider={"shape": "box", "size": [0.8, 0.04, 0.8], "center": [0, 0.02, 0]},
+                           shape=shape("box", (0.35, 0.12, 0.25), c)))
+    return group("Rubbish", pieces)
+
+
+# The level timer: on the levels with a time limit, a HUD label of their own above the
+# task list. The limits are generous (a person walking and driving at ease meets them);
+# `timeToCompleteLevels` is indexed by the level index, and only the entry of the level
+# that carries the timer is read.
+TIME_LIMITS = {1: 480, 8: 300}
+
+
+def level_timer(level):
+    times = [TIME_LIMITS.get(i, 600) for i in range(10)]
+    here = f"/Levels/Level{level}/LevelTimer"
+    return node("LevelTimer", rect={"anchor": [0, 0, 1, 1], "offset": [0, 0, 0, 0]}, canvas={"sort": 0},
+                scripts=[{"type": "TimeController", "timecounterText": here + "/Box/Time",
+                          "timeToCompleteLevels": times, "FailPenal": "/Canvas/FailPenal"}],
+                children=[node("Box", rect={"anchor": [0.5, 1, 0.5, 1], "pivot": [0.5, 1], "size": [220, 64],
+                                            "pos": [0, -12]},
+                               image={"color": "#000000a0"},
+                               children=[node("Time", rect={"anchor": [0, 0, 1, 1], "offset": [0, 0, 0, 0]},
+                                              text={"text": "", "size": 40, "color": "#ffffff",
+                                                    "align": "center"})])])
+
+
+# The dance game, in the gym: the dancer on the stage with a camera on it, and on a canvas
+# of its own the four hold buttons and the bar in its frame. The stage is hidden until
+# a task shows it; its script starts then.
+DANCES = [  # button field, label, press, release, colour
+    ("jazzButton", "JAZZ", "JazzDancePress", "JazzDancePressUp", "#ab47bc"),
+    ("flokButton", "FOLK", "FLOKDANCEPress", "FLOKDANCEPressUp", "#26a69a"),
+    ("hiphopButton", "HIP-HOP", "HipHopDancePress", "HipHopDancePressUp", "#ef5350"),
+    ("irishButton", "IRISH", "IRISHDANCEPress", "IRISHDANCEPressUp", "#66bb6a"),
+]
+DANCE_STAGE = (145.0, -109.0)
+
+
+def dance_stage():
+    here = "/Levels/Level5/DanceStage"
+    x, z = DANCE_STAGE
+    dancer = figure("Dancer", x, z, 180, "husband")
+    dancer["animator"] = {"states": ["HumanoidIdle", "jazz", "Flok", "Hiphop", "irish"], "default": "HumanoidIdle"}
+    buttons = []
+    for i, (field, label, down, up, colour) in enumerate(DANCES):
+        bind = {"target": here, "script": "Dance"}
+        buttons.append(node(field, rect={"anchor": [0.5, 0, 0.5, 0], "pivot": [0.5, 0], "size": [200, 110],
+                                         "pos": [-330 + 220 * i, 24]},
+                            image={"color": colour + "e0"},
+                            button={"onDown": [dict(bind, op=down)], "onUp": [dict(bind, op=up)]},
+                            children=[node("Label", rect={"anchor": [0, 0, 1, 1], "offset": [0, 0, 0, 0]},
+                                           text={"text": label, "size": 28, "color": "#ffffff",
+                                                 "align": "center"})]))
+    bar = node("FillObject", active=False,
+               rect={"anchor": [0.5, 0, 0.5, 0], "pivot": [0.5, 0], "size": [520, 40], "pos": [0, 160]},
+               image={"color": "#000000b0"},
+               children=[node("FillingBar", rect={"anchor": [0, 0, 1, 1], "offset": [4, 4, 4, 4]},
+                              image={"color": "#ffca28", "fill": 0, "fillMethod": "horizontal"})])
+    script = {"type": "Dance", "PlayerDance": here + "/Dancer", "FillObject": here + "/Hud/FillObject",
+              "FillingBar": here + "/Hud/FillObject/FillingBar"}
+    for field, *_ in DANCES:
+        script[field] = f"{here}/Hud/{field}"
+    return node("DanceStage", active=False, scripts=[script], children=[
+        block("Stage", x, 0.1, z, 6.0, 0.2, 4.0, "#6a1b9a"),
+        dancer,
+        cam_at("DanceCamera", (x, 2.4, z - 6.0), (x, 1.0, z), active=True, depth=2),
+        node("Hud", rect={"anchor": [0, 0, 1, 1], "offset": [0, 0, 0, 0]}, canvas={"sort": 1},
+             children=buttons + [bar]),
+    ])
+
+
+# ---------------------------------------------------------------------------------------------
 # [SECTION] Level objects
 
 
@@ -973,6 +1066,7 @@ def level_props():
                                block("SchoolBags", -88.6, 0.2, 204.6, 0.9, 0.4, 0.4, "#3949ab")]),
         figure("SchoolDummyChild", 1.5, 128.0, 180, "son", active=False),
         node("DummyTrolly", (107.5, 0, 89.5), (0, 90, 0), children=trolley()),
+        level_timer(1),
     ]
     p[2] = [
         node("DummyVacumeclener", (8.0, 0, -11.0), children=[block("Body", 0, 0.25, 0, 0.4, 0.5, 0.6, "#e53935")]),
@@ -984,6 +1078,7 @@ def level_props():
         group("CameraViewNurse", [cam_marker("Pose0", (111.3, 1.9, -173.0), (111.3, 1.4, -178.4)),
                                   cam_marker("Pose1", (111.3, 1.9, -180.0), (111.3, 1.4, -175.1))]),
         figure("HospitalDummyMom", 129.3, -176.0, 90, "mother", active=False),
+        rubbish(),
     ]
     p[3] = [
         cam_at("DummyUltraCamera", (118.0, 2.4, -160.5), (122.5, 0.8, -155.5)),
@@ -1009,6 +1104,7 @@ def level_props():
     p[5] = [
         figure("ChildDummyPick", 1.5, 128.0, 180, "son"),
         figure("ChildDummyDrop", -86.5, 207.5, 180, "son", active=False),
+        dance_stage(),
     ]
     p[6] = [
         figure("DietMother", -89.5, 194.6, 180, "mother", active=False),
@@ -1060,6 +1156,7 @@ def level_props():
         cam_at("ChildCamera", (142.5, 1.8, -186.0), (144.0, 0.6, -188.0)),
         node("BabyCoat", (144.0, 0.8, -188.0), active=False,
              children=[figure("Baby", 0, 0, 0, "baby", lying=True, y=0.1)]),
+        level_timer(8),
     ]
     p[9] = []
     return p
@@ -1152,7 +1249,12 @@ LEVEL_PROPS = level_props()
 
 # Objects the character carries: under /Player/Mother/Hands (after the hand-written ones).
 HANDS = [
-    block("PlayerHandVacume", 0.2, 0.6, 0.5, 0.4, 0.4, 0.5, "#e53935", active=False),
+    # The vacuum cleaner she pushes: its trigger is the head at her feet, in front of her.
+    node("PlayerHandVacume", active=False, collider=VACUUM_HEAD,
+         scripts=[{"type": "VacumeCleaner", "VacumeCollectSound": "/Player/Mother/Hands/PlayerHandVacume/Sound"}],
+         children=[block("Cleaner", 0.2, 0.6, 0.5, 0.4, 0.4, 0.5, "#e53935"),
+                   block("Head", 0, 0.05, 0.25, 0.5, 0.1, 0.2, "#b71c1c"),
+                   node("Sound", audio={"clip": "Slurp"})]),
     block("PlayerHandDish", 0, 1.0, 0.4, 0.35, 0.05, 0.35, "#ffffff", active=False),
     block("PlayerHandTrash", 0.3, 0.7, 0.1, 0.4, 0.4, 0.4, "#37474f", active=False),
     block("TestReportHand", 0.25, 1.1, 0.35, 0.25, 0.02, 0.32, "#ffffff", active=False),

@@ -500,7 +500,7 @@ eng::GameObject& rubbish(eng::World& w, const std::string& name, float x, float 
   rb->set_kinematic_quiet(true);
   p.attach(std::move(rb));
   auto c = std::make_unique<eng::Collider>();
-  c->shape = eng::phys::Shape::box({0.5f, 0.04f, 0.5f});
+  c->shape = eng::phys::Shape::box({0.8f, 0.04f, 0.8f});
   c->centre = {0, 0.02f, 0};
   p.attach(std::move(c));
   return p;
@@ -513,8 +513,8 @@ TEST(VacuumGame, WalkingTheCleanerOverRubbishPicksItUp) {
   GameObject& nozzle = h.w.create_object("Nozzle", h.mother);
   auto trigger = std::make_unique<eng::Collider>();
   trigger->trigger = true;  // before attaching: physics takes it then
-  trigger->shape = eng::phys::Shape::box({0.6f, 0.5f, 0.5f});
-  trigger->centre = {0, 0.25f, 0.5f};
+  trigger->shape = eng::phys::Shape::box({0.6f, 0.5f, 0.4f});
+  trigger->centre = {0, 0.25f, 0.2f};
   nozzle.attach(std::move(trigger));
   attach_script<VacumeCleaner>(nozzle);
   std::vector<GameObject*> pieces;
