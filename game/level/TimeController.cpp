@@ -43,7 +43,8 @@ void TimeController::on_update() {
   // completion panel and turn the win into a failure with an ad on top.
   const bool completed = Level_Manager::instance && Level_Manager::instance->CompletePenal &&
                          Level_Manager::instance->CompletePenal->active_self();
-  if (t >= 0 && CutScene::CutSceneActive && !completed) timeToCompleteLevel -= game_object().world().clock().delta_time();
+  if (t >= 0 && CutScene::CutSceneActive && !completed)
+    timeToCompleteLevel -= game_object().world().clock().delta_time();
   if (timeToCompleteLevel < 0 && !isTimeOver) {
     FailPenal->set_active(true);
     request_interstitial();
