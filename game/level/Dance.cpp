@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "engine/anim/animator.hpp"
-#include "engine/core/log.hpp"
+#include "engine/base/log.hpp"
 #include "game/level/Level_Manager.hpp"
 
 bool Dance::Ist = false;

@@ -8,8 +8,8 @@
 // after 334 frames (about 5.6 s at the game's 60 frames a second).
 #include <string_view>
 
-#include "engine/content/registry.hpp"
 #include "engine/core/object.hpp"
+#include "engine/core/registry.hpp"
 #include "engine/ui/widgets.hpp"
 
 class Dance : public eng::Behaviour {

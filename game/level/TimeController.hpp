@@ -8,8 +8,8 @@
 // and more read "010:00": the leading "0" is always there.
 #include <string>
 
-#include "engine/content/registry.hpp"
 #include "engine/core/object.hpp"
+#include "engine/core/registry.hpp"
 #include "engine/ui/widgets.hpp"
 
 class TimeController : public eng::Behaviour {

@@ -11,7 +11,7 @@
 
 #include "engine/anim/animator.hpp"
 #include "engine/audio/audio.hpp"
-#include "engine/core/log.hpp"
+#include "engine/base/log.hpp"
 #include "engine/core/world.hpp"
 #include "engine/physics/components.hpp"
 #include "engine/prefs/prefs.hpp"
@@ -20,7 +20,7 @@
 #include "game/level/Dance.hpp"
 #include "game/level/Level_Manager.hpp"
 #include "game/level/TimeController.hpp"
-#include "game/level/VacumeCleaner.hpp"
+#include "game/mission/VacumeCleaner.hpp"
 #include "tests/game/mission/mission_fixture.hpp"
 #include "tests/support/ad_manager.hpp"
 #include "tests/support/trace_capture.hpp"

@@ -3,8 +3,8 @@
 // (tagged "Wasteted") that comes into its trigger is picked up and counted in the
 // mission script's GarbageValue. With the eleventh piece the fade covers the room and,
 // 3 s later, the mission's GarbageCollect takes over again.
-#include "engine/content/registry.hpp"
 #include "engine/core/object.hpp"
+#include "engine/core/registry.hpp"
 #include "engine/physics/components.hpp"
 
 class VacumeCleaner : public eng::Behaviour {

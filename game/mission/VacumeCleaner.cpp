@@ -1,9 +1,9 @@
-#include "game/level/VacumeCleaner.hpp"
+#include "game/mission/VacumeCleaner.hpp"
 
 #include <fmt/format.h>
 
 #include "engine/audio/audio.hpp"
-#include "engine/core/log.hpp"
+#include "engine/base/log.hpp"
 #include "engine/core/world.hpp"
 #include "game/mission/PlayerHandler.hpp"
 
