@@ -256,6 +256,34 @@ FigurePose figure_pose(std::string_view state, double in_state, double t, float 
   } else if (state == "Stretching") {
     p.body_lean = 16 * std::sin(since * 1.2f);
     p.arm_spread[0] = p.arm_spread[1] = 150;
+  } else if (state == "jazz") {  // the four dances of the dance game
+    // Jazz hands: both arms up and out, shaking, the hips swaying.
+    p.arm_raise[0] = p.arm_raise[1] = 100 + 15 * std::sin(since * 8.0f);
+    p.arm_spread[0] = p.arm_spread[1] = 60;
+    p.body_lean = 10 * std::sin(since * 4.0f);
+  } else if (state == "Flok") {
+    // Folk: hands at the hips, hopping from one foot to the other.
+    const float hop = std::sin(since * 6.0f);
+    p.arm_raise[0] = p.arm_raise[1] = 20;
+    p.arm_spread[0] = p.arm_spread[1] = 35;
+    p.leg_raise[0] = 30 * std::max(0.0f, hop);
+    p.leg_raise[1] = 30 * std::max(0.0f, -hop);
+    p.lift = 0.05f * std::abs(hop);
+  } else if (state == "Hiphop") {
+    // Arms pumping in turn over a bounce.
+    const float pump = std::sin(since * 7.0f);
+    p.arm_raise[0] = 90 + 60 * pump;
+    p.arm_raise[1] = 90 - 60 * pump;
+    p.body_bend = 10 + 6 * std::sin(since * 14.0f);
+    p.head_nod = 10 * pump;
+  } else if (state == "irish") {
+    // Arms still at the sides, quick high kicks.
+    const float kick = std::sin(since * 9.0f);
+    p.arm_raise[0] = p.arm_raise[1] = 0;
+    p.arm_spread[0] = p.arm_spread[1] = 2;
+    p.leg_raise[0] = 45 * std::max(0.0f, kick);
+    p.leg_raise[1] = 45 * std::max(0.0f, -kick);
+    p.lift = 0.08f * std::abs(kick);
   } else if (state == "Getting Up") {
     // From lying to sitting up over two and a half seconds.
     const float k = std::clamp(since / 2.5f, 0.0f, 1.0f);

@@ -10,7 +10,7 @@
 #   play_test.sh EXPECTING PNG_PROBE CONTENT_DIR [DOCS_DIR]
 # With DOCS_DIR the screenshots of the splash, the menu, level 0's cut scene (the
 # family), its HUD and its completion panel, the garage, a course with its arrow and
-# the finish are copied there as well.
+# the finish, and the dance game are copied there as well.
 #
 # Level 0 takes most of a minute of real time (the game runs on the clock), so it
 # plays in the background while the shorter runs go one after the other.
@@ -31,14 +31,15 @@ fail() {
 }
 
 if SDL_VIDEODRIVER=offscreen "$exe" play --content "$content" --data-dir "$work/probe" --seconds 0 >"$work/probe.log" 2>&1; then
-  play() { SDL_VIDEODRIVER=offscreen "$exe" play --content "$content" "$@"; }
+  play_on() { SDL_VIDEODRIVER=offscreen "$exe" play --content "$@"; }
 elif command -v xvfb-run >/dev/null; then
-  play() { xvfb-run -a "$exe" play --content "$content" "$@"; }
+  play_on() { xvfb-run -a "$exe" play --content "$@"; }
 else
   echo "SKIP: no offscreen OpenGL and no xvfb-run"
   cat "$work/probe.log"
   exit 77
 fi
+play() { play_on "$content" "$@"; }
 
 # A screenshot is WIDTH x HEIGHT and shows more than a few colours.
 expect_png() {
@@ -213,6 +214,32 @@ SCRIPT
   [[ $status == 1 ]] || fail "a covered click exited $status, not 1"
   grep -q 'line 5: /Canvas/LevelPanel/Levels/Level4 is covered at its centre .* by /Canvas/LevelPanel/Levels/Level4/Lock' \
     "$work/covered.log" || fail "no clear error for the covered click: $(cat "$work/covered.log")"
+fi
+
+# 5. The dance game on the gym's stage (level 5), shown from the level start in a copy
+# of the content: jazz held through the window's pointer for 3 s, the bar half full.
+if [[ -f $content/scenes/Gameplay.json ]]; then
+  mkdir -p "$work/dance-content"
+  cp -r "$content/." "$work/dance-content/"
+  sed -i 's|{"name": "DanceStage", "active": false,|{"name": "DanceStage",|' "$work/dance-content/scenes/Gameplay.json"
+  cat >"$work/dance.txt" <<'SCRIPT'
+frames 2
+click @Game_Play.SkipOk
+wait 1
+down Dance.jazzButton
+wait 3
+# screenshot dance
+up Dance.jazzButton
+SCRIPT
+  play_on "$work/dance-content" --data-dir "$work/dance" --scene Gameplay \
+    --set Levels=5 --set Accept=1 --script "$work/dance.txt" --quit-after-script --seconds 30 \
+    --screenshot "line:$(grep -n '^# screenshot dance' "$work/dance.txt" | cut -d: -f1):$work/dance.png" \
+    --trace "$work/dance.trace" >"$work/dance.log" 2>&1 || fail "the dance run exited $? ($(tail -3 "$work/dance.log"))"
+  expect_png "$work/dance.png" 1280 720
+  expect_colour "$work/dance.png" "the dance bar, half full" 400 530 100 20 ffca28 16
+  grep -q '"e":"anim","obj":"/Levels/Level5/DanceStage/Dancer".*"play":"jazz"' "$work/dance.trace" ||
+    fail "the dancer never danced jazz"
+  [[ -n $docs && -f $work/dance.png ]] && cp "$work/dance.png" "$docs/screenshot-dance.png"
 fi
 
 # 0, continued: level 0's run, its HUD and its completion panel (colours from
