@@ -3,11 +3,10 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 
 #include "engine/core/registry.hpp"
-#include "engine/physics/physics_scene.hpp"
-#include "engine/prefs/pref_store.hpp"
 
 namespace eng {
 
@@ -98,16 +97,21 @@ World::World() : previous_(current_) {
   current_ = this;
   set_log_sink(&log_to_trace);
   set_clock_source(&world_clock);
+  // The trace is part of every world: the first module, stamped first in a frame.
+  const size_t trace_key = WorldModule::key<TraceModule>();
+  by_key_.resize(trace_key + 1, nullptr);
+  by_key_[trace_key] = &trace_;
+  phase_modules_[static_cast<size_t>(FramePhase::FrameBegin)].push_back(&trace_);
   slots_.reserve(1024);
   behaviours_.reserve(256);
   invokes_.reserve(64);
 }
 
 World::~World() {
-  trace_ = nullptr;
+  trace_.set_writer(nullptr);
   // Tear down without script callbacks: the run is over.
   for (auto& s : slots_) s.obj.reset();
-  physics_.reset();
+  destroy_modules();
   for (WorldStaticBase* s : statics_) {
     if (s->owner_ != this) continue;  // written again by a later world since
     s->owner_ = nullptr;
@@ -138,22 +142,51 @@ void WorldStaticBase::written() {
   w->statics_.push_back(this);
 }
 
-void World::set_trace(TraceWriter* t) {
-  trace_ = t;
-  if (trace_) trace_->set_stamp(clock_.frame(), clock_.time(), clock_.real_time());
+size_t WorldModule::next_key() {
+  static std::atomic<size_t> next{0};
+  return next.fetch_add(1, std::memory_order_relaxed);
 }
 
-PrefStore& World::prefs_or_memory() {
-  if (!prefs_) {
-    own_prefs_ = std::make_unique<PrefStore>(PrefStore::in_memory());
-    prefs_ = own_prefs_.get();
+void World::add_module(size_t key, std::unique_ptr<Module> m, unsigned phases) {
+  if (by_key_.size() <= key) by_key_.resize(key + 1, nullptr);
+  by_key_[key] = m.get();
+  for (size_t p = 0; p < kFramePhases; ++p)
+    if (phases & (1u << p)) phase_modules_[p].push_back(m.get());
+  modules_.push_back(std::move(m));
+}
+
+// By index: a module may make another inside its hook; the new one joins this phase.
+void World::run_phase(FramePhase p) {
+  std::vector<Module*>& list = phase_modules_[static_cast<size_t>(p)];
+  for (size_t i = 0; i < list.size(); ++i) {
+    Module* m = list[i];
+    switch (p) {
+      case FramePhase::FrameBegin:
+        m->on_frame_begin();
+        break;
+      case FramePhase::PhysicsStep:
+        m->on_physics_step(clock_.delta_time_exact());
+        break;
+      case FramePhase::DelayedCalls:
+        m->on_delayed_calls();
+        break;
+      case FramePhase::FrameEnd:
+        m->on_frame_end();
+        break;
+      case FramePhase::SavePoint:
+        m->on_save_point();
+        break;
+    }
   }
-  return *prefs_;
 }
 
-PhysicsScene& World::physics() {
-  if (!physics_) physics_ = std::make_unique<PhysicsScene>(*this);
-  return *physics_;
+// In the order they were made, after the objects (whose components may still have
+// called on them); the trace stays, without a writer, to the world's end.
+void World::destroy_modules() {
+  for (auto& list : phase_modules_) list.clear();
+  by_key_.clear();
+  for (auto& m : modules_) m.reset();
+  modules_.clear();
 }
 
 // ---------------------------------------------------------------------------
@@ -192,7 +225,7 @@ GameObject* World::get(ObjectId id) const {
 
 void World::destroy(GameObject& o) {
   if (o.destroy_pending_) return;
-  if (trace_) trace_->begin("destroy").str("obj", o.path()).str_list("ref", refs_of(o.id_)).end();
+  if (TraceWriter* t = trace()) t->begin("destroy").str("obj", o.path()).str_list("ref", refs_of(o.id_)).end();
   // Descendants go with it; mark them so that lookups skip them from now on.
   std::vector<GameObject*>& stack = walk_scratch_;
   stack.clear();
@@ -355,7 +388,7 @@ bool World::open_scene(std::string_view name, std::string* error, bool trace_loa
     if (error) *error = err;
     return false;
   }
-  if (trace_ && trace_loading) trace_->begin("scene").str("name", name).str("op", "loading").end();
+  if (trace() && trace_loading) trace()->begin("scene").str("name", name).str("op", "loading").end();
   unload_active_scene();
   ++active_slot_;
   size_t first_behaviour = behaviours_.size();
@@ -377,7 +410,7 @@ bool World::open_scene(std::string_view name, std::string* error, bool trace_loa
   (void)first_slot;
   active_scene_ = std::string(name);
   awake_built_objects(first_behaviour);
-  if (trace_) trace_->begin("scene").str("name", name).str("op", "opened").end();
+  if (TraceWriter* t = trace()) t->begin("scene").str("name", name).str("op", "opened").end();
   return true;
 }
 
@@ -413,7 +446,7 @@ void World::unload_active_scene() {
     if (r->scene_slot_ != 0) doomed.push_back(r);
   destroy_objects(doomed);
   // Loads started by the closing scene keep going; their handles are shared.
-  if (trace_) trace_->begin("scene").str("name", active_scene_).str("op", "closed").end();
+  if (TraceWriter* t = trace()) t->begin("scene").str("name", active_scene_).str("op", "closed").end();
   active_scene_.clear();
 }
 
@@ -427,7 +460,7 @@ std::shared_ptr<AsyncLoad> World::load_scene_async(std::string_view name) {
     return op;
   }
   op->started_real_ = clock_.real_time();
-  if (trace_) trace_->begin("scene").str("name", name).str("op", "loading").end();
+  if (TraceWriter* t = trace()) t->begin("scene").str("name", name).str("op", "loading").end();
   loads_.push_back(op);
   return op;
 }
@@ -461,7 +494,7 @@ void World::switch_scene_if_ready() {
 
 void World::begin_frame(double real_dt) {
   clock_.advance(real_dt);
-  if (trace_) trace_->set_stamp(clock_.frame(), clock_.time(), clock_.real_time());
+  run_phase(FramePhase::FrameBegin);
 }
 
 void World::start_pending() {
@@ -491,7 +524,7 @@ void World::run_frame() {
   // 1. start
   start_pending();
   // 2. physics and its events
-  if (physics_) physics_->step(clock_.delta_time_exact());
+  run_phase(FramePhase::PhysicsStep);
   // 3. update
   start_pending();
   for (size_t i = 0, n = behaviours_.size(); i < n; ++i) {
@@ -502,7 +535,7 @@ void World::run_frame() {
   run_sequences();
   // 5. delayed calls
   run_invokes();
-  for (size_t i = 0; i < modules_.size(); ++i) modules_[i]->on_delayed_calls();  // may add modules
+  run_phase(FramePhase::DelayedCalls);
   // 6. late update
   for (size_t i = 0, n = behaviours_.size(); i < n; ++i) {
     Behaviour* b = behaviours_[i];
@@ -515,7 +548,7 @@ void World::run_frame() {
   // scene changes, as a real loader's last frame would.
   switch_scene_if_ready();
   update_loads();
-  persist_prefs();
+  run_phase(FramePhase::FrameEnd);
 }
 
 void World::finish_destruction() {
@@ -641,7 +674,7 @@ void World::report_fault(const Behaviour* b, std::string_view op, std::string_vi
   } else {
     ++it->second.repeats;
   }
-  if (trace_) trace_->begin("error").str("script", script).str("method", op).str("msg", text).end();
+  if (TraceWriter* t = trace()) t->begin("error").str("script", script).str("method", op).str("msg", text).end();
 }
 
 bool World::call_op(Behaviour& b, const OpInfo& op, const OpArg& arg) {
@@ -679,8 +712,8 @@ const void* World::op_key(const Behaviour& b, std::string_view name) {
 }
 
 void World::invoke(Behaviour& b, std::string_view name, double delay) {
-  if (trace_) {
-    trace_->begin("invoke")
+  if (TraceWriter* t = trace()) {
+    t->begin("invoke")
         .str("obj", b.game_object().path())
         .str("script", b.type_name())
         .str("method", name)
@@ -792,8 +825,8 @@ void World::run_invokes() {
     --b->pending_total_;
     --live_invokes_;
     bool missing = !v.op || v.op->arg != ArgKind::None;
-    if (trace_) {
-      trace_->begin("call")
+    if (TraceWriter* t = trace()) {
+      t->begin("call")
           .str("obj", b->game_object().path())
           .str("script", b->type_name())
           .str("method", v.name())
@@ -877,17 +910,17 @@ void World::run_sequences() {
 
 void World::set_time_scale(float s) {
   clock_.set_time_scale_raw(s);
-  if (trace_) trace_->begin("timescale").flt("v", clock_.time_scale()).end();
+  if (TraceWriter* t = trace()) t->begin("timescale").flt("v", clock_.time_scale()).end();
 }
 
 void World::set_target_fps(int fps) {
   clock_.set_target_fps_raw(fps);
-  if (trace_) trace_->begin("screen").integer("fps", fps).end();
+  if (TraceWriter* t = trace()) t->begin("screen").integer("fps", fps).end();
 }
 
 void World::set_sleep_never() {
   clock_.set_sleep_never_raw(true);
-  if (trace_) trace_->begin("screen").str("sleep", "never").end();
+  if (TraceWriter* t = trace()) t->begin("screen").str("sleep", "never").end();
 }
 
 void World::app_pause(bool paused) {
@@ -896,23 +929,19 @@ void World::app_pause(bool paused) {
     if (b && b->loaded_ && b->active_and_enabled())
       guard(b, paused ? "app pause" : "app resume", [&] { b->on_app_pause(paused); });
   }
-  if (paused) persist_prefs();
+  if (paused) run_phase(FramePhase::SavePoint);
 }
 
 void World::quit() {
   if (quit_) return;
   quit_ = true;
-  if (trace_) trace_->begin("quit").end();
-  persist_prefs();
+  if (TraceWriter* t = trace()) t->begin("quit").end();
+  run_phase(FramePhase::SavePoint);
 }
 
 void World::open_url(std::string_view url) {
-  if (trace_) trace_->begin("url").str("v", url).end();
+  if (TraceWriter* t = trace()) t->begin("url").str("v", url).end();
   if (url_opener_) url_opener_(url);
-}
-
-void World::persist_prefs() {
-  if (prefs_ && prefs_->dirty()) prefs_->persist();
 }
 
 }  // namespace eng

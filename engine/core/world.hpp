@@ -1,16 +1,20 @@
 #pragma once
 // [SECTION] World: objects, scenes, the frame loop, delayed calls, sequences, the guard
 //
-// The order of a frame, in one place (run_frame):
-//   0. (the driver) begin_frame advances the clock; input and script lines run
+// The order of a frame, in one place (run_frame), with the module phases
+// (world_module.hpp) in brackets:
+//   0. (the driver) begin_frame advances the clock [FrameBegin: the trace's stamp];
+//      input and script lines run
 //   1. start of scripts that became active since the last frame
-//   2. fixed-step physics, then trigger and collision events
+//   2. [PhysicsStep: fixed-step physics, then trigger and collision events]
 //   3. start again for scripts activated by those events; update of every enabled script
 //   4. timed sequences whose wait is over
 //   5. delayed calls that are due (those placed during this phase wait for the next frame),
-//      then the modules' timed work (animation clip events, same rule)
+//      then [DelayedCalls: the modules' timed work (animation clip events, same rule)]
 //   6. late update
-//   7. destruction, then a pending scene switch, then persisting unsaved preferences
+//   7. destruction, then a pending scene switch, then [FrameEnd: persisting unsaved
+//      preferences]
+// The application pausing or quitting is a [SavePoint] (unsaved preferences again).
 // Activation takes effect at once (on_enable/on_disable run inside set_active);
 // destruction and scene switches only at step 7. Loops over scripts run by index over
 // a list that only grows during the frame, so a script that activates, destroys or
@@ -28,6 +32,8 @@
 #include "engine/base/ids.hpp"
 #include "engine/base/log.hpp"
 #include "engine/core/object.hpp"
+#include "engine/core/trace_module.hpp"
+#include "engine/core/world_module.hpp"
 #include "engine/time/async_load.hpp"
 #include "engine/time/clock.hpp"
 #include "engine/time/sequence.hpp"
@@ -76,10 +82,12 @@ class World {
 
   Clock& clock() { return clock_; }
   const Clock& clock() const { return clock_; }
-  TraceWriter* trace() const { return trace_; }
-  void set_trace(TraceWriter* t);
-  PrefStore* prefs() const { return prefs_; }
-  void set_prefs(PrefStore* p) { prefs_ = p; }
+  TraceWriter* trace() const { return trace_.writer(); }
+  void set_trace(TraceWriter* t) { trace_.set_writer(t); }
+  // The preference store and the physics scene are modules of their own layers
+  // (engine/prefs, engine/physics), which define these accessors.
+  PrefStore* prefs() const;
+  void set_prefs(PrefStore* p);
   // The store in use; an in-memory one when none was given (tests, tools).
   PrefStore& prefs_or_memory();
   PhysicsScene& physics();
@@ -160,30 +168,29 @@ class World {
   size_t pending_invokes() const { return live_invokes_; }
 
   // --- engine modules ----------------------------------------------------------
-  // Per-world state of engine parts that core does not know (the animation clip-event
-  // queue, the listener volume, the playing voices). Made on first use and freed with
-  // the world, so a new world never sees an old one's state. `on_delayed_calls` runs
-  // in step 5, right after the delayed calls.
-  class Module {
-   public:
-    virtual ~Module() = default;
-    virtual void on_delayed_calls() {}
-  };
+  // Per-world state and work of engine parts that core does not know (physics, the
+  // preference store, the animation clip-event queue, the playing voices, the
+  // platform services). Made on first use and freed with the world, so a new world
+  // never sees an old one's state. Each takes part in the frame phases whose hooks
+  // its class declares (world_module.hpp), in the order the modules were made.
+  using Module = WorldModule;
   template <class T>
   T& module() {
-    for (auto& m : modules_)
-      if (auto* p = dynamic_cast<T*>(m.get())) return *p;
+    const size_t k = WorldModule::key<T>();
+    if (k < by_key_.size() && by_key_[k]) return static_cast<T&>(*by_key_[k]);
+    std::unique_ptr<T> m;
     if constexpr (std::is_constructible_v<T, World&>)
-      modules_.push_back(std::make_unique<T>(*this));
+      m = std::make_unique<T>(*this);
     else
-      modules_.push_back(std::make_unique<T>());
-    return static_cast<T&>(*modules_.back());
+      m = std::make_unique<T>();
+    T& ref = *m;
+    add_module(k, std::move(m), WorldModule::phases_of<T>());
+    return ref;
   }
   template <class T>
   T* find_module() const {
-    for (auto& m : modules_)
-      if (auto* p = dynamic_cast<T*>(m.get())) return p;
-    return nullptr;
+    const size_t k = WorldModule::key<T>();
+    return k < by_key_.size() ? static_cast<T*>(by_key_[k]) : nullptr;
   }
 
   // --- sequences -------------------------------------------------------------
@@ -207,7 +214,8 @@ class World {
   bool quit_requested() const { return quit_; }
   void open_url(std::string_view url);
   void set_url_opener(std::function<void(std::string_view)> f) { url_opener_ = std::move(f); }
-  // Saves unsaved preferences now (fixed points: end of a frame with writes, pause, quit).
+  // Saves unsaved preferences now (fixed points: end of a frame with writes, pause,
+  // quit); defined with the preference module in engine/prefs.
   void persist_prefs();
 
   // Internal hooks used by GameObject and Behaviour.
@@ -274,15 +282,15 @@ class World {
   void update_loads();
   void scripts_changed() { ++scripts_epoch_; }
   void build_ref_index() const;
+  void add_module(size_t key, std::unique_ptr<Module> m, unsigned phases);
+  void run_phase(FramePhase p);
+  void destroy_modules();
 
   static World* current_;
   World* previous_ = nullptr;
   Clock clock_;
-  TraceWriter* trace_ = nullptr;
-  PrefStore* prefs_ = nullptr;
+  TraceModule trace_{clock_};
   SceneSource* source_ = nullptr;
-  std::unique_ptr<PhysicsScene> physics_;
-  std::unique_ptr<PrefStore> own_prefs_;
   AppInfo app_;
   std::function<void(std::string_view)> url_opener_;
 
@@ -321,7 +329,9 @@ class World {
   double load_seconds_ = 0.5;
   bool quit_ = false;
   bool in_sequences_ = false;
-  std::vector<std::unique_ptr<Module>> modules_;
+  std::vector<std::unique_ptr<Module>> modules_;      // in the order they were made
+  std::vector<Module*> by_key_;                       // by WorldModule::key
+  std::vector<Module*> phase_modules_[kFramePhases];  // each phase's, in order made
   struct FaultRepeat {
     double logged_at;  // real time of the last line logged
     uint64_t repeats;  // since then, not logged

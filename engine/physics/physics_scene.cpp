@@ -34,6 +34,8 @@ PhysicsScene::PhysicsScene(World& w) : world_(w) {
 }
 PhysicsScene::~PhysicsScene() = default;
 
+PhysicsScene& World::physics() { return module<PhysicsScene>(); }
+
 // Watches the object and every ancestor: moving any of them moves its physics. Done again
 // whenever the object moves, so that an object given a new parent is watched through it.
 void PhysicsScene::watch(GameObject& o) {
@@ -266,8 +268,8 @@ void each_script(World& w, GameObject& o, F&& f) {
 void World::deliver_trigger(Collider& rig, Collider& zone, bool enter) {
   GameObject& rig_obj = rig.game_object();
   GameObject& zone_obj = zone.game_object();
-  if (trace_) {
-    trace_->begin("trigger")
+  if (TraceWriter* t = trace()) {
+    t->begin("trigger")
         .str("op", enter ? "enter" : "exit")
         .str("rig", rig_obj.path())
         .str("zone", zone_obj.path())

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/core/object.hpp"
+#include "engine/core/world_module.hpp"
 #include "engine/physics/physics_world.hpp"
 
 namespace eng {
@@ -23,7 +24,9 @@ class Collider;
 class RigidBody;
 class CharacterBody;
 
-class PhysicsScene final : public TransformWatcher {
+// The world's physics module (World::physics()): made with the first body or
+// collider, stepped in the frame's physics phase.
+class PhysicsScene final : public TransformWatcher, public WorldModule {
  public:
   explicit PhysicsScene(World& w);
   ~PhysicsScene();
@@ -32,6 +35,7 @@ class PhysicsScene final : public TransformWatcher {
   // One frame of game time: pushes moved kinematic bodies and static colliders,
   // simulates, pulls dynamic bodies back into their objects, delivers events.
   void step(double game_dt);
+  void on_physics_step(double game_dt) override { step(game_dt); }
   phys::PhysicsWorld& sim() { return sim_; }
 
   void add(RigidBody& b);
