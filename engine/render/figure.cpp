@@ -74,6 +74,8 @@ void Figure::build(const FigureLook& look) {
   pivots_[static_cast<size_t>(Limb::ArmRight)] = {shoulder_x, shoulder_y, 0};
   pivots_[static_cast<size_t>(Limb::LegLeft)] = {-hip_x, hip_y, 0};
   pivots_[static_cast<size_t>(Limb::LegRight)] = {hip_x, hip_y, 0};
+  pivots_[static_cast<size_t>(Limb::ForearmLeft)] = {-shoulder_x, shoulder_y - arm_len * 0.5f, 0};
+  pivots_[static_cast<size_t>(Limb::ForearmRight)] = {shoulder_x, shoulder_y - arm_len * 0.5f, 0};
 
   // Body: the torso narrows from the shoulders to the waist (two boxes), the neck.
   const Color top = look.coat ? look.coat_color : look.top;
@@ -135,19 +137,17 @@ void Figure::build(const FigureLook& look) {
         {0, head_y + head_d * 0.2f, head_d * 0.55f}, look.cap_color);
   }
 
-  // Arms: a sleeve and the bare forearm (short sleeves for a child), a hand.
+  // Arms: the upper arm in its sleeve; the forearm from the elbow, sleeved for an adult
+  // and bare below a child's short sleeve; a hand.
   const Color sleeve = look.coat ? look.coat_color : look.top;
   const bool child = look.build == Build::Girl || look.build == Build::Boy || look.build == Build::Baby;
-  for (Limb l : {Limb::ArmLeft, Limb::ArmRight}) {
-    const glm::vec3 s = pivot(l);
-    const float sleeve_len = arm_len * (child && !look.coat ? 0.45f : 1.0f);
-    add(l, Primitive::Capsule, {limb_w, sleeve_len + limb_w * 0.5f, limb_w}, {s.x, s.y - sleeve_len * 0.5f, 0}, sleeve);
-    if (sleeve_len < arm_len) {
-      const float bare = arm_len - sleeve_len;
-      add(l, Primitive::Capsule, {limb_w * 0.85f, bare + limb_w * 0.85f, limb_w * 0.85f},
-          {s.x, s.y - sleeve_len - bare * 0.5f, 0}, look.skin);
-    }
-    add(l, Primitive::Sphere, glm::vec3(limb_w * 1.2f), {s.x, s.y - arm_len - limb_w * 0.35f, 0}, look.skin);
+  const float upper = arm_len * 0.5f, fore = arm_len - upper;
+  for (auto [arm, forearm] : {std::pair{Limb::ArmLeft, Limb::ForearmLeft}, {Limb::ArmRight, Limb::ForearmRight}}) {
+    const glm::vec3 s = pivot(arm), e = pivot(forearm);
+    add(arm, Primitive::Capsule, {limb_w, upper + limb_w, limb_w}, {s.x, s.y - upper * 0.5f, 0}, sleeve);
+    add(forearm, Primitive::Capsule, {limb_w * 0.9f, fore + limb_w * 0.9f, limb_w * 0.9f}, {e.x, e.y - fore * 0.5f, 0},
+        child && !look.coat ? look.skin : sleeve);
+    add(forearm, Primitive::Sphere, glm::vec3(limb_w * 1.2f), {e.x, e.y - fore - limb_w * 0.35f, 0}, look.skin);
   }
 
   // Legs: trousers (or bare legs under a skirt), shoes that point forward.
@@ -170,10 +170,12 @@ std::array<glm::mat4, kLimbs> Figure::limb_matrices(const FigurePose& given) con
     pose.body_bend = std::min(pose.body_bend, 5.0f);
   }
   const glm::mat4 root = glm::translate(glm::mat4(1), {0, pose.lift, 0});
-  auto about = [](const glm::mat4& base, const glm::vec3& pivot, float x_deg, float z_deg) {
+  // Turns about `pivot`: a point is turned about y first, then z, then x.
+  auto about = [](const glm::mat4& base, const glm::vec3& pivot, float x_deg, float z_deg, float y_deg = 0) {
     glm::mat4 r = glm::translate(base, pivot);
     if (x_deg != 0) r = glm::rotate(r, rad(x_deg), {1, 0, 0});
     if (z_deg != 0) r = glm::rotate(r, rad(z_deg), {0, 0, 1});
+    if (y_deg != 0) r = glm::rotate(r, rad(y_deg), {0, 1, 0});
     return glm::translate(r, -pivot);
   };
   const glm::mat4 body = about(root, pivot(Limb::Body), pose.body_bend, pose.body_lean);
@@ -181,8 +183,17 @@ std::array<glm::mat4, kLimbs> Figure::limb_matrices(const FigurePose& given) con
   m[static_cast<size_t>(Limb::Head)] = about(body, pivot(Limb::Head), pose.head_nod, 0);
   // A forward raise turns the hanging arm (-y) toward +z: a negative turn about x.
   // The left arm (-x) spreads toward -x, the right toward +x.
-  m[static_cast<size_t>(Limb::ArmLeft)] = about(body, pivot(Limb::ArmLeft), -pose.arm_raise[0], -pose.arm_spread[0]);
-  m[static_cast<size_t>(Limb::ArmRight)] = about(body, pivot(Limb::ArmRight), -pose.arm_raise[1], pose.arm_spread[1]);
+  // Inward is +x for the left arm, -x for the right: a twist of the right arm turns its
+  // forward (+z) toward -x.
+  m[static_cast<size_t>(Limb::ArmLeft)] =
+      about(body, pivot(Limb::ArmLeft), -pose.arm_raise[0], -pose.arm_spread[0], pose.arm_twist[0]);
+  m[static_cast<size_t>(Limb::ArmRight)] =
+      about(body, pivot(Limb::ArmRight), -pose.arm_raise[1], pose.arm_spread[1], -pose.arm_twist[1]);
+  // The elbow bends the forearm forward within the upper arm's frame, as a raise does.
+  m[static_cast<size_t>(Limb::ForearmLeft)] =
+      about(m[static_cast<size_t>(Limb::ArmLeft)], pivot(Limb::ForearmLeft), -pose.elbow[0], 0);
+  m[static_cast<size_t>(Limb::ForearmRight)] =
+      about(m[static_cast<size_t>(Limb::ArmRight)], pivot(Limb::ForearmRight), -pose.elbow[1], 0);
   m[static_cast<size_t>(Limb::LegLeft)] = about(root, pivot(Limb::LegLeft), -pose.leg_raise[0], 0);
   m[static_cast<size_t>(Limb::LegRight)] = about(root, pivot(Limb::LegRight), -pose.leg_raise[1], 0);
   return m;
@@ -207,6 +218,8 @@ FigurePose figure_pose(std::string_view state, double in_state, double t, float 
     p.arm_raise[0] = -22 * k * s;
     p.arm_raise[1] = 22 * k * s;
     p.arm_spread[0] = p.arm_spread[1] = 4;
+    p.elbow[0] = 12 + 10 * k * std::max(0.0f, -s);
+    p.elbow[1] = 12 + 10 * k * std::max(0.0f, s);
     p.lift = 0.025f * k * std::abs(std::cos(ph));
     p.body_bend = 3 * k;
     return p;
@@ -219,43 +232,59 @@ FigurePose figure_pose(std::string_view state, double in_state, double t, float 
   p.arm_raise[0] = 3 * std::sin(tt * 0.9f + 0.5f);
   p.arm_raise[1] = -3 * std::sin(tt * 0.9f + 0.5f);
   p.arm_spread[0] = p.arm_spread[1] = 5;
+  p.elbow[0] = p.elbow[1] = 8;
 
   const float wag = std::sin(since * 9.0f);  // a quick back and forth of the working hand
   if (state == "Brushing") {
-    p.arm_raise[1] = 150;
-    p.arm_spread[1] = 25 + 8 * wag;
+    // The hand at the mouth, the brush going side to side.
+    p.arm_raise[1] = 85;
+    p.arm_twist[1] = 45 + 8 * wag;
+    p.elbow[1] = 118;
   } else if (state == "Instructing") {
     p.arm_raise[1] = 80 + 10 * std::sin(since * 4.0f);
+    p.elbow[1] = 10;
     p.head_nod = 4;
   } else if (state == "Cooking") {
-    p.arm_raise[0] = p.arm_raise[1] = 55;
-    p.arm_spread[1] = 12 + 10 * std::sin(since * 5.0f);
+    p.arm_raise[0] = p.arm_raise[1] = 30;
+    p.elbow[0] = p.elbow[1] = 60;
+    p.arm_spread[1] = 8 + 10 * std::sin(since * 5.0f);  // stirring
     p.body_bend = 8;
     p.head_nod = 14;
   } else if (state == "Carrying" || state == "Serving") {
-    p.arm_raise[0] = p.arm_raise[1] = state == "Serving" ? 60 : 75;
-    p.arm_spread[0] = p.arm_spread[1] = 0;
-    p.body_bend = state == "Serving" ? 12 : 0;
+    const bool serving = state == "Serving";
+    p.arm_raise[0] = p.arm_raise[1] = serving ? 50 : 20;
+    p.elbow[0] = p.elbow[1] = serving ? 40 : 75;
+    p.arm_spread[0] = p.arm_spread[1] = -4;
+    p.body_bend = serving ? 12 : 0;
   } else if (state == "TakingMedicine") {
-    p.arm_raise[1] = 145;
-    p.arm_spread[1] = 20;
+    p.arm_raise[1] = 90;
+    p.arm_spread[1] = 5;
+    p.arm_twist[1] = 50;
+    p.elbow[1] = 120;
     p.head_nod = -12;
   } else if (state == "Phoning") {
-    p.arm_raise[1] = 160;
-    p.arm_spread[1] = 28;
+    // The phone at the ear.
+    p.arm_raise[1] = 110;
+    p.arm_spread[1] = 5;
+    p.arm_twist[1] = 20;
+    p.elbow[1] = 135;
     p.head_nod = 6;
   } else if (state == "Exercise") {
     // Arms up over the head and down again.
     const float up = 0.5f - 0.5f * std::cos(since * 3.0f);
     p.arm_raise[0] = p.arm_raise[1] = 0;
+    p.elbow[0] = p.elbow[1] = 5;
     p.arm_spread[0] = p.arm_spread[1] = 10 + 160 * up;
   } else if (state == "Lifting") {
+    // Curls: the forearms come up and go down.
     const float up = 0.5f - 0.5f * std::cos(since * 2.5f);
-    p.arm_raise[0] = p.arm_raise[1] = 60 + 100 * up;
-    p.body_bend = 6 * (1 - up);
+    p.arm_raise[0] = p.arm_raise[1] = 10;
+    p.elbow[0] = p.elbow[1] = 20 + 110 * up;
+    p.body_bend = 4 * (1 - up);
   } else if (state == "Stretching") {
     p.body_lean = 16 * std::sin(since * 1.2f);
     p.arm_spread[0] = p.arm_spread[1] = 150;
+    p.elbow[0] = p.elbow[1] = 0;
   } else if (state == "jazz") {  // the four dances of the dance game
     // Jazz hands: both arms up and out, shaking, the hips swaying.
     p.arm_raise[0] = p.arm_raise[1] = 100 + 15 * std::sin(since * 8.0f);

@@ -1,7 +1,7 @@
 #pragma once
 // A person drawn from primitives: what content says of them (build, height, skin,
-// hair, clothes) is expanded once, at load, into parts hung on six limbs (body,
-// head, two arms, two legs). The window poses the limbs every frame from the
+// hair, clothes) is expanded once, at load, into parts hung on eight limbs (body,
+// head, two upper arms with their forearms, two legs). The window poses the limbs every frame from the
 // animation controller's state and the figure's own motion: an idle sway, a
 // walking swing, and a pose per task state ("Brushing" lifts the right hand to the
 // mouth). Headless runs load figures and never pose them.
@@ -23,8 +23,9 @@ namespace eng {
 
 enum class Build { Woman, Man, Girl, Boy, Baby };
 enum class HairStyle { Short, Long, Bun, Buns, Bald };
-enum class Limb { Body, Head, ArmLeft, ArmRight, LegLeft, LegRight };
-constexpr int kLimbs = 6;
+// The forearms hang from the upper arms at the elbows.
+enum class Limb { Body, Head, ArmLeft, ArmRight, LegLeft, LegRight, ForearmLeft, ForearmRight };
+constexpr int kLimbs = 8;
 
 // What content gives; unset colours take the build's defaults.
 struct FigureLook {
@@ -62,6 +63,8 @@ struct FigurePart {
 struct FigurePose {
   float arm_raise[2] = {0, 0};  // left, right
   float arm_spread[2] = {0, 0};
+  float arm_twist[2] = {0, 0};  // the upper arm turned about its length, so the elbow bends inward (+)
+  float elbow[2] = {0, 0};      // the forearm's bend forward from the upper arm's line
   float leg_raise[2] = {0, 0};
   float body_bend = 0, body_lean = 0, head_nod = 0, lift = 0;
 };
@@ -83,7 +86,7 @@ class Figure : public Component {
   const FigureLook& look() const { return look_; }
   const std::vector<FigurePart>& parts() const { return parts_; }
   float height() const { return height_; }
-  // The joint each limb turns about (the body's is the hips' centre).
+  // The joint each limb turns about (the body's is the hips' centre, a forearm's its elbow).
   const glm::vec3& pivot(Limb l) const { return pivots_[static_cast<size_t>(l)]; }
   // The matrices that take each limb's parts from their rest place to the pose (a
   // sitting figure keeps its legs forward and its hips on its origin, whatever the pose).

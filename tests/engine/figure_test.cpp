@@ -24,7 +24,7 @@ std::pair<float, float> extent(const Figure& f) {
   return {lo, hi};
 }
 
-// Where the hand (the part of the arm lowest at rest) ends up in `pose`.
+// Where the hand (the part of the forearm lowest at rest) ends up in `pose`.
 glm::vec3 hand(const Figure& f, Limb arm, const FigurePose& pose) {
   const FigurePart* h = nullptr;
   for (const FigurePart& p : f.parts())
@@ -116,7 +116,7 @@ TEST(Figure, WhatTellsPeopleApartBecomesParts) {
   doctor.top = {0.2f, 0.3f, 0.9f, 1};
   const Figure& d = b.make(doctor);
   for (const FigurePart& p : d.parts())
-    if (p.limb == Limb::ArmRight && p.primitive == Primitive::Capsule) {
+    if ((p.limb == Limb::ArmRight || p.limb == Limb::ForearmRight) && p.primitive == Primitive::Capsule) {
       EXPECT_EQ(p.color, doctor.coat_color);
     }
 }
@@ -162,13 +162,21 @@ TEST(FigurePose, TaskStatesPutTheHandsWhereTheTaskIs) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.state);
     const FigurePose p = figure_pose(c.state, 0.5, 10, 0, 0, 0.3f);
-    const glm::vec3 right = hand(f, Limb::ArmRight, p), left = hand(f, Limb::ArmLeft, p);
+    const glm::vec3 right = hand(f, Limb::ForearmRight, p), left = hand(f, Limb::ForearmLeft, p);
     EXPECT_EQ(right.y > shoulder, c.right_up);
     if (c.right_up) {
       EXPECT_LT(left.y, hips);  // the other hand hangs
     }
     EXPECT_EQ(right.z > 0.25f && left.z > 0.25f, c.both_forward);
   }
+  // The brush at the mouth, the phone at the right ear (+x), the head at rest.
+  const FigurePart* head = nullptr;
+  for (const FigurePart& p : f.parts())
+    if (p.limb == Limb::Head && (!head || p.size.x > head->size.x)) head = &p;
+  const float r = head->size.x * 0.5f;
+  const glm::vec3 mouth = head->pos + glm::vec3(0, -0.4f * r, r), ear = head->pos + glm::vec3(r, 0, 0);
+  EXPECT_LT(glm::length(hand(f, Limb::ForearmRight, figure_pose("Brushing", 0.5, 10, 0, 0, 0.3f)) - mouth), 0.15f);
+  EXPECT_LT(glm::length(hand(f, Limb::ForearmRight, figure_pose("Phoning", 0.5, 10, 0, 0, 0.3f)) - ear), 0.15f);
   // Getting up: from lying flat to sitting up over the clip's two and a half seconds.
   EXPECT_LT(figure_pose("Getting Up", 0, 0, 0, 0, 0).body_bend, 5);
   EXPECT_GT(figure_pose("Getting Up", 2.5, 0, 0, 0, 0).body_bend, 80);

@@ -173,6 +173,15 @@ if [[ -f $content/scenes/Menu.json ]]; then
   expect_png "$work/menu.png" 1280 720
   cmp -s "$work/splash.png" "$work/menu.png" && fail "the menu screenshot is the splash"
 fi
+# Quiet by default: the game's log lines go to the trace and to the data directory's
+# log file, not to standard error; on a machine without a sound card the libraries'
+# lists of where they looked are held back for the one line that says so.
+grep -qF 'Pro :0' "$work/boot.log" && fail "the game's info lines reach stderr: $(grep -m1 -F 'Pro :0' "$work/boot.log")"
+grep -qF 'Pro :0' "$work/boot/expecting.log" || fail "the log file $work/boot/expecting.log lacks the game's log"
+(unset SDL_AUDIODRIVER && play --data-dir "$work/quiet" --seconds 0.3 >"$work/quiet.log" 2>&1) ||
+  fail "a run with the machine's own sound exited $? ($(tail -3 "$work/quiet.log"))"
+grep -q '^ALSA lib' "$work/quiet.log" && fail "ALSA's own lines reach stderr: $(grep -m1 '^ALSA lib' "$work/quiet.log")"
+
 if [[ -n $docs ]]; then
   mkdir -p "$docs"
   [[ -f $work/splash.png ]] && cp "$work/splash.png" "$docs/screenshot-splash.png"
