@@ -137,6 +137,12 @@ class Button : public Component {
   bool click();
   bool usable() const;
   bool pressed() const { return pressed_; }  // between press and release, for drawing
+  // Hidden, a button is no longer held: the lift of the finger that held it lands on
+  // nothing (no onUp runs), and shown again it must not read as still pressed (the
+  // car's pedals would drive on by themselves).
+  void on_active_changed(bool active) override {
+    if (!active) pressed_ = false;
+  }
 
   bool interactable = true;
   std::vector<OpBinding> on_click, on_down, on_up;

@@ -161,3 +161,21 @@ TEST(FreeDrive, TheSteeringButtonsSteerInTheButtonsModeOnly) {
   }
   eng::vehicle::reset_settings();
 }
+
+// A pedal held while its canvas went away never got its release: shown again, the
+// canvas does not drive off with it until the pedal has been seen up.
+TEST(FreeDrive, APedalHeldAcrossAHiddenCanvasDoesNotDriveOff) {
+  Drive d(0, 0, 0, 1);
+  eng::GameObject& canvas = *d.w.find_path("/Canvas/RccCanvas");
+  auto* gas = d.w.find_path("/Canvas/RccCanvas/Accelerate")->get_component<eng::Button>();
+  const auto& in = d.w.find_path("/Cars/Car0")->get_component<eng::CarController>()->screen_input();
+  gas->press();
+  canvas.set_active(false);
+  EXPECT_FALSE(gas->release());  // the lift lands on a hidden button
+  canvas.set_active(true);
+  d.seconds(0.5);
+  EXPECT_EQ(in.throttle, 0);
+  gas->press();  // a fresh press drives
+  d.seconds(0.1);
+  EXPECT_EQ(in.throttle, 1);
+}
