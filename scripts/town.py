@@ -941,9 +941,12 @@ ROOM_DECOR = decor()
 # The vacuum game (level 2's housework, in the flat): the cleaner in her hands (HANDS) and
 # the rubbish. A trigger only meets what moves, so each piece lies on a kinematic body, its
 # collider a flat slab that a walker steps over (too low to stop her). The harness's `walk`
-# to a piece ends when the piece is taken up within reach of her, hence the head's size.
+# to a piece ends when the piece is taken up within reach of her (her radius and half the
+# slab's diagonal), so the head reaches no further forward than her radius.
 
-VACUUM_HEAD = {"shape": "box", "size": [0.6, 0.5, 0.4], "center": [0, 0.25, 0.2], "trigger": True}
+# The head reaches 0.4 below her feet and 0.25 ahead of her centre: she walks where her start put her (0.274 up in the
+# house and on its way to the flat), while the rubbish lies on the ground at 0.
+VACUUM_HEAD = {"shape": "box", "size": [0.6, 0.8, 0.4], "center": [0, 0, 0.05], "trigger": True}
 RUBBISH = [  # 12 pieces: the game needs eleven
     (6.0, -9.0), (8.0, -8.0), (10.0, -9.0), (11.0, -11.0), (9.0, -12.5), (6.0, -12.0),
     (4.5, -10.0), (4.5, -7.0), (6.0, -5.0), (8.0, -3.5), (10.0, -5.0), (11.5, -2.0),
@@ -957,7 +960,7 @@ def rubbish():
         c = RUBBISH_COLOURS[i % len(RUBBISH_COLOURS)]
         pieces.append(node(f"Piece{i}", (x, 0, z), (0, 37 * i % 90, 0), tag="Wasteted",
                            rigidbody={"kinematic": True, "gravity": False},
-                           collider={"shape": "box", "size": [0.8, 0.04, 0.8], "center": [0, 0.02, 0]},
+                           collider={"shape": "box", "size": [1.0, 0.04, 1.0], "center": [0, 0.02, 0]},
                            shape=shape("box", (0.35, 0.12, 0.25), c)))
     return group("Rubbish", pieces)
 
