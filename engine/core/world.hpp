@@ -25,6 +25,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -102,15 +103,28 @@ class World {
   // Keeps the object's root alive across scene loads.
   void mark_persistent(GameObject& o);
   GameObject* find_path(std::string_view path) const;
-  GameObject* find_with_tag(std::string_view tag) const;  // the first active one
+  // The first active one in hierarchy order (roots in order, each object before its
+  // children). Looks only at the objects ever given a tag, not at the whole tree.
+  GameObject* find_with_tag(std::string_view tag) const;
+  // Whether `a` comes before `b` in that order (true when `a` holds `b`).
+  bool comes_before(const GameObject& a, const GameObject& b) const;
   const std::vector<GameObject*>& roots() const { return roots_; }
   // Every live script, in creation (scene file) order.
   const std::vector<Behaviour*>& behaviours() const { return behaviours_; }
+  // The first live script of a class (or of one derived from it). Both lookups keep
+  // what they found until a script comes or goes.
   template <class T>
   T* find_script() const {
+    if (const Behaviour* const* hit = cached_script(&typeid(T), {}))
+      return static_cast<T*>(const_cast<Behaviour*>(*hit));
+    T* found = nullptr;
     for (auto* b : behaviours_)
-      if (auto* t = dynamic_cast<T*>(b); t && !b->game_object().destroy_pending()) return t;
-    return nullptr;
+      if (auto* t = dynamic_cast<T*>(b); t && !b->game_object().destroy_pending()) {
+        found = t;
+        break;
+      }
+    cache_script(&typeid(T), {}, found);
+    return found;
   }
   Behaviour* find_script(std::string_view class_name) const;
   // "Script.Field" / "Script.Field[i]" names of live script fields that reference `id`, in
@@ -223,6 +237,7 @@ class World {
   void on_behaviour_attached(Behaviour& b);  // loads the script if its object is active
   std::vector<GameObject*>& roots_mut() { return roots_; }
   void queue_start(Behaviour& b);
+  void note_tagged(GameObject& o) { tagged_.push_back(o.id()); }
   void send_enable(Behaviour& b);
   void send_disable(Behaviour& b);
 
@@ -281,6 +296,14 @@ class World {
   void awake_built_objects(size_t first_slot_behaviour);
   void update_loads();
   void scripts_changed() { ++scripts_epoch_; }
+  // find_script's memory, keyed by a C++ type or by a class name; valid for one epoch.
+  struct FoundScript {
+    const std::type_info* type;
+    std::string name;
+    Behaviour* script;
+  };
+  const Behaviour* const* cached_script(const std::type_info* type, std::string_view name) const;
+  void cache_script(const std::type_info* type, std::string_view name, Behaviour* script) const;
   void build_ref_index() const;
   void add_module(size_t key, std::unique_ptr<Module> m, unsigned phases);
   void run_phase(FramePhase p);
@@ -316,11 +339,16 @@ class World {
   std::deque<Running> sequences_;  // a deque: starting one inside a step keeps references valid
   std::vector<std::shared_ptr<AsyncLoad>> loads_;
   mutable std::vector<ObjectId> ids_scratch_;
+  // Objects given a tag other than kUntagged, in the order they got it; gone ones are
+  // dropped when they outnumber the live ones.
+  mutable std::vector<ObjectId> tagged_;
   // refs_of's index: object -> names, valid while both counts are the ones it was built at.
   mutable std::unordered_map<uint64_t, std::vector<std::string>> ref_index_;
   mutable uint64_t ref_index_writes_ = 0;
   mutable uint64_t ref_index_scripts_ = 0;
   uint64_t scripts_epoch_ = 1;
+  mutable std::vector<FoundScript> found_scripts_;
+  mutable uint64_t found_scripts_epoch_ = 0;
   uint64_t next_serial_ = 1;
   uint64_t next_invoke_order_ = 1;
   std::string active_scene_;

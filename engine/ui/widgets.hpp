@@ -132,6 +132,7 @@ class RawImage : public Component {
 class Button : public Component {
   ENG_COMPONENT(Button)
  public:
+  ~Button() override;
   bool press();
   bool release();
   bool click();
@@ -149,9 +150,15 @@ class Button : public Component {
   void add_click_listener(std::function<void()> fn) { click_listeners_.push_back(std::move(fn)); }
 
  private:
+  friend class ButtonIndex;
   bool fire(const std::vector<OpBinding>& list, const std::vector<std::function<void()>>* listeners,
             std::string_view what);
+  // Its object's activity is first given once it is in a live world: from then on the
+  // button is in that world's index of buttons, which find_bound_button reads.
+  void on_active_changed(bool active) override;
   bool pressed_ = false;
+  World* indexed_in_ = nullptr;
+  size_t index_slot_ = 0;
   std::vector<std::function<void()>> click_listeners_;
 };
 
