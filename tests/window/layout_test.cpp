@@ -149,7 +149,8 @@ class LayoutChecker {
   std::string signature() const {
     std::string s;
     for (const UiWidget& wd : ui_.widgets()) {
-      s += fmt::format("{}:{:.0f},{:.0f},{:.0f},{:.0f}", wd.obj->id().index, wd.rect.x, wd.rect.y, wd.rect.w, wd.rect.h);
+      s +=
+          fmt::format("{}:{:.0f},{:.0f},{:.0f},{:.0f}", wd.obj->id().index, wd.rect.x, wd.rect.y, wd.rect.w, wd.rect.h);
       if (wd.text) s += wd.text->text();
       s += '|';
     }
@@ -157,8 +158,7 @@ class LayoutChecker {
   }
 
   bool control(const UiWidget& wd) const {
-    return (wd.button && wd.button->interactable) || (wd.slider && wd.slider->interactable) ||
-           (pad_ && wd.obj == pad_);
+    return (wd.button && wd.button->interactable) || (wd.slider && wd.slider->interactable) || (pad_ && wd.obj == pad_);
   }
 
   // `what` names the fault the same way at every size; `detail` gives the figures of
@@ -335,7 +335,7 @@ TEST(LayoutCheck, FindsOverlapsWidgetsOffTheScreenPartlyCoveredControlsAndTextTh
   GameObject& a = button("A", &canvas, 300, 300, 200, 80);
   a.get_component<Image>()->color = dark;
   label("Label", a, "Fine", 26, white);
-  button("B", &canvas, 450, 300, 200, 80);  // overlaps A
+  button("B", &canvas, 450, 300, 200, 80);     // overlaps A
   auto& inner = w.create_object("Inner", &a);  // inside A: a button on a button is fine
   inner.add_component<RectTransform>().set_size_and_pos({60, 40}, {-60, 0});
   inner.add_component<Image>();
