@@ -37,7 +37,7 @@
 #include "app/window/game_input.hpp"
 #include "app/window/ui_layer.hpp"
 #include "app/window/ui_text.hpp"
-#include "engine/core/log.hpp"
+#include "engine/base/log.hpp"
 #include "engine/ui/rect.hpp"
 #include "engine/ui/widgets.hpp"
 #include "engine/vehicle/vehicle.hpp"

@@ -158,6 +158,7 @@ SCRIPT
     --screenshot "line:$(drive_at garage):$work/garage.png" --screenshot "line:$(drive_at course):$work/course.png" \
     --screenshot "line:$(drive_at finish):$work/finish.png" --trace "$work/drive.trace" >"$work/drive.log" 2>&1 &
   drive_pid=$!
+fi
 
 # 0c. The level grid and level 0's HUD at 4:3, 16:9 and 21:9, one size after the
 # other in the background (the layouts themselves are checked in window_tests). The
@@ -357,6 +358,26 @@ if [[ -n $sizes_pid ]]; then
       [[ -f $work/hud-$size.png ]] && cp "$work/hud-$size.png" "$docs/screenshot-hud-$size.png"
     fi
   done
+fi
+
+# 5. The window's settings file in the data directory: a run at 900x500 leaves it,
+# the next run without --size opens at 900x500 again, and a broken file is ignored
+# with one line and the default size.
+if [[ -f $content/scenes/Menu.json ]]; then
+  play --data-dir "$work/remember" --scene Menu --size 900x500 --seconds 0.4 >"$work/remember1.log" 2>&1 ||
+    fail "the first remembering run exited $? ($(tail -3 "$work/remember1.log"))"
+  grep -q '"width": 900, "height": 500' "$work/remember/window.json" 2>/dev/null ||
+    fail "no window size in $work/remember/window.json: $(cat "$work/remember/window.json" 2>&1)"
+  play --data-dir "$work/remember" --scene Menu --seconds 0.6 --screenshot "0.4:$work/remembered.png" \
+    >"$work/remember2.log" 2>&1 || fail "the second remembering run exited $? ($(tail -3 "$work/remember2.log"))"
+  expect_png "$work/remembered.png" 900 500
+  mkdir -p "$work/broken"
+  printf '{"width": 900,' >"$work/broken/window.json"
+  play --data-dir "$work/broken" --scene Menu --seconds 0.6 --screenshot "0.4:$work/unremembered.png" \
+    >"$work/broken.log" 2>&1 || fail "the run with a broken window file exited $? ($(tail -3 "$work/broken.log"))"
+  expect_png "$work/unremembered.png" 1280 720
+  [[ $(grep -c 'window.json:1: .*the window opens at its default size' "$work/broken.log") == 1 ]] ||
+    fail "no one-line warning for the broken window file: $(cat "$work/broken.log")"
 fi
 
 # 4. ImGui keeps no imgui.ini (nor anything else) in the working directory.
