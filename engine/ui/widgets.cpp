@@ -194,7 +194,8 @@ Button::~Button() {
     if (auto* index = indexed_in_->find_module<ButtonIndex>()) index->remove(*this);
 }
 
-void Button::on_active_changed(bool) {
+void Button::on_active_changed(bool active) {
+  if (!active) pressed_ = false;
   if (indexed_in_) return;
   indexed_in_ = &game_object().world();
   indexed_in_->module<ButtonIndex>().add(*this);

@@ -138,12 +138,6 @@ class Button : public Component {
   bool click();
   bool usable() const;
   bool pressed() const { return pressed_; }  // between press and release, for drawing
-  // Hidden, a button is no longer held: the lift of the finger that held it lands on
-  // nothing (no onUp runs), and shown again it must not read as still pressed (the
-  // car's pedals would drive on by themselves).
-  void on_active_changed(bool active) override {
-    if (!active) pressed_ = false;
-  }
 
   bool interactable = true;
   std::vector<OpBinding> on_click, on_down, on_up;
@@ -155,6 +149,9 @@ class Button : public Component {
             std::string_view what);
   // Its object's activity is first given once it is in a live world: from then on the
   // button is in that world's index of buttons, which find_bound_button reads.
+  // Hidden, a button is no longer held: the lift of the finger that held it lands on
+  // nothing (no onUp runs), and shown again it must not read as still pressed (the
+  // car's pedals would drive on by themselves).
   void on_active_changed(bool active) override;
   bool pressed_ = false;
   World* indexed_in_ = nullptr;
