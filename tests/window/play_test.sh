@@ -119,11 +119,14 @@ SCRIPT
   level_pid=$!
 fi
 
-# 0b. Free drive from the menu, in the background as well: the garage's showroom
-# (the sports coupe on the turntable, bought with the coins given), the course
-# panel, the zigzag course driven checkpoint by checkpoint through the car's own
-# controller, the celebration at the finish and the completion panel.
+# 0b. Free drive from the menu: the garage's showroom (the sports coupe on the
+# turntable, bought with the coins given), the course panel, the zigzag course
+# driven checkpoint by checkpoint through the car's own controller, the
+# celebration at the finish and the completion panel. It plays in the background
+# once level 0 is over (start_drive), so that the two long runs never share the
+# machine: each runs on the game's clock, which a starved frame slows.
 drive_pid=
+start_drive() { :; }
 if [[ -f $content/scenes/Menu.json && -f $content/scenes/FreeDrive.json ]]; then
   cat >"$work/drive.txt" <<'SCRIPT'
 wait 0.3
@@ -153,12 +156,15 @@ SCRIPT
   mkdir -p "$work/drive-config"  # no test ad over the panels looked at
   printf '{"ads": {"mediation": {"all": {"fill": 0}}, "network": {"all": {"fill": 0}}}}\n' >"$work/drive-config/noads.json"
   drive_at() { grep -n "^# screenshot $1\b" "$work/drive.txt" | cut -d: -f1; }
-  play --data-dir "$work/drive" --scene Menu --set Accept=1 --set Coins=6000 --script "$work/drive.txt" \
-    --quit-after-script --seconds 240 --config "$work/drive-config/noads.json" \
-    --screenshot "line:$(drive_at garage):$work/garage.png" --screenshot "line:$(drive_at course):$work/course.png" \
-    --screenshot "line:$(drive_at finish):$work/finish.png" --trace "$work/drive.trace" >"$work/drive.log" 2>&1 &
-  drive_pid=$!
+  start_drive() {
+    play --data-dir "$work/drive" --scene Menu --set Accept=1 --set Coins=6000 --script "$work/drive.txt" \
+      --quit-after-script --seconds 240 --config "$work/drive-config/noads.json" \
+      --screenshot "line:$(drive_at garage):$work/garage.png" --screenshot "line:$(drive_at course):$work/course.png" \
+      --screenshot "line:$(drive_at finish):$work/finish.png" --trace "$work/drive.trace" >"$work/drive.log" 2>&1 &
+    drive_pid=$!
+  }
 fi
+[[ -z $level_pid ]] && start_drive
 
 # 0c. The level grid and level 0's HUD at 4:3, 16:9 and 21:9, one size after the
 # other in the background (the layouts themselves are checked in window_tests). The
@@ -289,6 +295,7 @@ fi
 if [[ -n $level_pid ]]; then
   wait "$level_pid"
   status=$?
+  start_drive
   [[ $status == 0 ]] || fail "level 0 run exited $status ($(tail -3 "$work/level0.log"))"
   expect_png "$work/level0-hud.png" 1280 720
   expect_colour "$work/level0-hud.png" "the action button" 1090 682 168 18 e91e63 24
