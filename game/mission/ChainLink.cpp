@@ -1,7 +1,7 @@
 #include "game/mission/ChainLink.hpp"
 
 #include "engine/anim/animator.hpp"
-#include "engine/core/fault.hpp"
+#include "engine/base/fault.hpp"
 #include "engine/physics/components.hpp"
 #include "game/level/Game_Play.hpp"
 #include "game/level/Level_Manager.hpp"

@@ -14,9 +14,9 @@
 // Empty parts are skipped.
 #include <string>
 
-#include "engine/content/registry.hpp"
 #include "engine/core/object.hpp"
 #include "engine/core/ref.hpp"
+#include "engine/core/registry.hpp"
 
 class ChainLink : public eng::Behaviour {
   ENG_SCRIPT_CLASS(ChainLink)
