@@ -1069,7 +1069,10 @@ ROOM_DECOR = decor()
 # collider a flat slab that a walker steps over (too low to stop her). The harness's `walk`
 # to a piece ends when the piece is taken up within reach of her, hence the head's size.
 
-VACUUM_HEAD = {"shape": "box", "size": [0.6, 0.5, 0.4], "center": [0, 0.25, 0.2], "trigger": True}
+# The character stands 0.274 above the ground (the level starts put her there and she
+# floats at that height), so the head reaches down below her origin to the floor; it
+# stays within her reach in front, so that the piece she walks to goes while she is at it.
+VACUUM_HEAD = {"shape": "box", "size": [0.6, 0.6, 0.2], "center": [0, 0.0, 0.1], "trigger": True}
 RUBBISH = [  # 12 pieces: the game needs eleven
     (6.0, -9.0), (8.0, -8.0), (10.0, -9.0), (11.0, -11.0), (9.0, -12.5), (6.0, -12.0),
     (4.5, -10.0), (4.5, -7.0), (6.0, -5.0), (8.0, -3.5), (10.0, -5.0), (11.5, -2.0),

@@ -42,7 +42,8 @@ has "the completion panel" "$work/trace" '"obj":"/Canvas/CompletePenal","ref":["
 case "$level" in
   2)
     tag MotherCloth; tag VacumePick; tag WashDish; tag TrashPick; tag TrashDrop
-    task VacumePickWait; task GarbageCollect; task DishObjectOn; task TrashDropWait
+    task VacumePickWait; task DishObjectOn; task TrashDropWait
+    has "the vacuum handed back" "$work/trace" "\"method\":\"GarbageDone\",\"missing\":false"
     note "Well Done Now Go to the Kitchen and wash Some Dishis"
     hasnt "no drive to the hospital" "$work/trace" '"method":"CarActive"'
     ;;
