@@ -181,16 +181,29 @@ class Bot {
       return "down " + holding_;
     }
     if (auto line = vacuum(); !line.empty()) return line;
-    // Walk to the lit zone: the first active trigger zone the mission script holds.
-    if (auto* ph = w_.find_script("PlayerHandler")) {
-      std::vector<ObjectId> ids;
-      for (const FieldInfo& f : ph->script_class()->fields) {
-        if (f.kind != FieldKind::Object) continue;
-        ids.clear();
-        f.ids(*ph, ids);
-        GameObject* o = ids.empty() ? nullptr : w_.get(ids[0]);
+    // Walk to the lit zone: the first active trigger zone the mission script holds,
+    // else one that a link of a second chain lit (the gym's drop-off).
+    if (auto* ph = w_.find_script("PlayerHandler"))
+      if (auto line = to_zone_of(*ph); !line.empty()) return line;
+    for (Behaviour* b : w_.behaviours())
+      if (b->type_name() == "ChainLink" && !b->game_object().destroy_pending())
+        if (auto line = to_zone_of(*b); !line.empty()) return line;
+    where_ = "the level, with no zone lit, no button showing";
+    return {};
+  }
+
+  // A walk or drive to the first lit trigger zone among the object fields (single or
+  // list) of `script`, by the path a person would read off the screen.
+  std::string to_zone_of(Behaviour& script) {
+    std::vector<ObjectId> ids;
+    for (const FieldInfo& f : script.script_class()->fields) {
+      if (f.kind != FieldKind::Object && f.kind != FieldKind::ObjectList) continue;
+      ids.clear();
+      f.ids(script, ids);
+      for (size_t i = 0; i < ids.size(); ++i) {
+        GameObject* o = w_.get(ids[i]);
         if (!o || !trigger_zone(*o)) continue;
-        std::string target = "PlayerHandler." + f.name;
+        std::string target = f.kind == FieldKind::Object ? std::string(script.type_name()) + "." + f.name : o->path();
         if (target == last_walk_ && w_.clock().time() - last_walk_time_ < 3) continue;  // reached; give it time to act
         last_walk_ = target;
         last_walk_time_ = w_.clock().time();
@@ -203,7 +216,6 @@ class Bot {
         return (driving ? "drive " : "walk ") + target;
       }
     }
-    where_ = "the level, with no zone lit, no button showing";
     return {};
   }
 
@@ -239,9 +251,11 @@ class Bot {
   }
 
   // The talk and picture buttons of the late levels (the nurse's appointment call,
-  // the scan picture): one press each time one shows.
+  // the scan picture, the pet shop's talk of level 5's second chain): one press each
+  // time one shows.
   std::string late_level_buttons() {
-    for (const char* target : {"PlayerHandler.NurseAppoinmentTalkButton", "PlayerHandler.UltraPicChangeButton"}) {
+    for (const char* target : {"PlayerHandler.NurseAppoinmentTalkButton", "PlayerHandler.UltraPicChangeButton",
+                               "PlayerHandler.TalkPetShopButton"}) {
       if (auto line = click_if(target); !line.empty()) return line;
     }
     return {};

@@ -362,6 +362,112 @@ LEVELS = {
         ],
     },
 }
+# The second chains on the same zone fields (the content plays them with --chain second,
+# or the level panel's chain toggle). Per level: the start pose, each zone field's tag and
+# place in that chain (a zone's collider stays the first chain's), the markers' legs, the
+# walking legs linted as above, and the objects of the level that only that chain shows
+# ("extra", built by level_props). A zone whose tag is None is left untagged: a link of
+# the content (ChainLink) acts there instead of the mission script.
+OFFICE_CAR = (44.0, 55.0)           # where the father's car waits in the office lot (facing west)
+GYM_CAR_ZONE = (166.0, -109.0)      # the gym's drop-off, lit by the pet shop's talk
+PET_SHOP_CAR_ZONE = (-236.0, 120.0)
+PET_SHOP_COUNTER = (-241.77, 120.02)
+SINK_SPOT = (12.063, -6.0)          # where the dishes put her
+STOVE_SPOT = (12.063, -7.08)        # where the lunch puts her
+DAUGHTER_OUT = (-85.16, 197.9)      # where the mother's sleep hands over to the daughter
+SECOND = {
+    2: {  # the housework, in the flat
+        "start": (4.5, 0.274, -3.0, 90),
+        "zones": {
+            "Level3TriggerPoint1": ("MotherCloth", 4.0, -0.6),
+            "Level3TriggerPoint2": ("VacumePick", 8.0, -9.9),
+            "Level3TriggerPoint3": ("WashDish", 12.4, -6.0),
+            "Level3TriggerPoint4": ("TrashPick", 4.1, -12.0),
+            "Level3TriggerPoint5": ("TrashDrop", 9.0, 4.2),
+        },
+        "markers": {
+            "Level3FootSetp1": ("start", "Level3TriggerPoint1"),
+            "Level3FootSetp2": ("Level3TriggerPoint1", "Level3TriggerPoint2"),
+            "Level3FootSetp3": ("Level3TriggerPoint2", "Level3TriggerPoint3"),
+            "Level3FootSetp4": (SINK_SPOT, "Level3TriggerPoint4"),
+        },
+        "legs": [("start", "Level3TriggerPoint1"), ("Level3TriggerPoint1", "Level3TriggerPoint2"),
+                 ("Level3TriggerPoint2", "Level3TriggerPoint3"), (SINK_SPOT, "Level3TriggerPoint4"),
+                 ("Level3TriggerPoint4", "Level3TriggerPoint5")],
+    },
+    4: {  # the lunch, in the flat's kitchen; the son waits outside
+        "start": (4.5, 0.274, -3.0, 90),
+        "zones": {
+            "Level5TriggerPoint1": ("Lunch", 12.4, -7.6),
+            "Level5TriggerPoint2": (None, 11.0, 4.5),
+            "Level5TriggerPoint5": ("LunchPick", 12.6, -10.6),
+            "Level5TriggerPoint6": ("LunchServe", 7.0, -4.7),
+        },
+        "markers": {
+            "Level5FootSetp1": ("start", "Level5TriggerPoint1"),
+            "Level5FootSetp2": (STOVE_SPOT, "Level5TriggerPoint2"),
+            "Level5FootSetp3": ("Level5TriggerPoint2", "Level5TriggerPoint5"),
+            "Level5FootSetp4": ("Level5TriggerPoint5", "Level5TriggerPoint6"),
+        },
+        "legs": [("start", "Level5TriggerPoint1"), (STOVE_SPOT, "Level5TriggerPoint2"),
+                 ("Level5TriggerPoint2", "Level5TriggerPoint5"), ("Level5TriggerPoint5", "Level5TriggerPoint6")],
+    },
+    5: {  # the father: school, the pet shop, the gym
+        "zones": {
+            "Level6TriggerPoint3": ("DogPick", *PET_SHOP_CAR_ZONE),
+            "Level6TriggerPoint4": ("TvLounch", 146.0, -109.0),
+        },
+        "markers": {"Level6FootSetp2": (GYM_DROP, "Level6TriggerPoint4")},
+        "legs": [(GYM_DROP, "Level6TriggerPoint4")],
+        "car_zones": [("GymZone", *GYM_CAR_ZONE)],
+    },
+    6: {  # the father drives home from the office
+        "start": (47.0, 0.274, 50.0, 0),
+        "zones": {
+            "Level7TriggerPoint1": ("BackHome", 45.0, 52.8),
+            "Level7TriggerPoint2": ("Home", *HOME_CAR_ZONE),
+        },
+        "markers": {"Level7FootSetp1": ("start", "Level7TriggerPoint1")},
+        "legs": [("start", "Level7TriggerPoint1")],
+        "car_zones": [("Level7TriggerPoint2", *HOME_CAR_ZONE)],
+    },
+    7: {  # bedtime in the north wing: the mother, then the daughter
+        "zones": {
+            "Level8TriggerPoint1": ("MotherCloth1", -77.7, 203.0),
+            "Level8TriggerPoint2": ("MomSleep", -79.3, 199.3),
+            "Level8TriggerPoint3": ("GirlCloth", -93.5, 200.5),
+            "Level8TriggerPoint4": ("GirlSleep", -93.5, 186.4),
+        },
+        "markers": {
+            "Level8FootSetp1": ("start", "Level8TriggerPoint1"),
+            "Level8FootSetp2": ("Level8TriggerPoint1", "Level8TriggerPoint2"),
+            "Level8FootSetp3": ("Level8TriggerPoint3", "Level8TriggerPoint4"),
+        },
+        "legs": [("start", "Level8TriggerPoint1"), ("Level8TriggerPoint1", "Level8TriggerPoint2"),
+                 (DAUGHTER_OUT, "Level8TriggerPoint3"), ("Level8TriggerPoint3", "Level8TriggerPoint4")],
+    },
+    8: {  # the delivery from the hospital's door
+        "start": (101.5, 0.27, -175.0, 90),
+        "zones": {"Level9TriggerPoint1": ("ChildBad", 106.8, -174.0)},
+        "markers": {
+            "Level9FootSetp1": ("start", "Level9TriggerPoint1"),
+            "Level9FootSetp2": ("Level9TriggerPoint1", "Level9TriggerPoint3"),
+        },
+        "legs": [("start", "Level9TriggerPoint1"), ("Level9TriggerPoint1", "Level9TriggerPoint3")],
+    },
+    9: {  # the baby home: to the cot in the bedroom
+        "start": (-86.0, 0.274, 201.0, 90),
+        "zones": {"Level10TriggerPoint1": ("DropChildEnd", -79.5, 204.0)},
+        "markers": {"Level10FootSetp1": ("start", "Level10TriggerPoint1")},
+        "legs": [("start", "Level10TriggerPoint1")],
+    },
+}
+
+
+def second_variant(**members):
+    return {"second": members}
+
+
 # The nurse of the delivery walks from the patient's bed to the operation room (its
 # trigger stands at (140, -190.5)); her path is linted like a walk.
 NURSE_PATH = [(116.0, -189.5), (128.0, -189.5), (139.0, -190.5)]
@@ -379,6 +485,7 @@ SPURS = [
     ((63.5, -24.0), None),              # pharmacy (on Pharmacy St)
     ((168.0, -109.0), None),            # gym (on Far East Rd)
     ((-236.0, 120.0), None),            # pet shop (end of School St)
+    ((44.0, 55.0), (30.0, 55.0)),       # the office lot, where the father's car waits
 ]
 NODE_SPACING = 45.0
 
@@ -572,6 +679,12 @@ class Plan:
                 self.legs.append((f"level {lv}", self.point(p, lv), self.point(q, lv)))
         for p, q in zip(NURSE_PATH, NURSE_PATH[1:]):
             self.legs.append(("the nurse's path", p, q))
+        self.car_zones2 = []  # (label, x, z) of the second chains' car zones
+        for lv, d in SECOND.items():
+            for p, q in d["legs"]:
+                self.legs.append((f"level {lv}, second chain", self.point2(p, lv), self.point2(q, lv)))
+            for name, x, z in d.get("car_zones", []):
+                self.car_zones2.append((f"{name} (second chain)", x, z))
         self.leg_lines = [(p, q) for _, p, q in self.legs]
         self.cells = raster(drivable_rects())
         lines = kerb_lines(self.cells)
@@ -593,6 +706,17 @@ class Plan:
             x, z, _ = self.zones[p]
             return (x, z)
         return p
+
+    def point2(self, p, level):
+        """A point of a second chain: its own start and zone places, else the first's."""
+        d = SECOND[level]
+        if p == "start":
+            x, _, z, _ = d.get("start", STARTS[level])
+            return (x, z)
+        if isinstance(p, str) and p in d["zones"]:
+            _, x, z = d["zones"][p]
+            return (x, z)
+        return self.point(p, level)
 
     def kerb_box(self, base, seg):
         nx, nz = self.normals[base]
@@ -728,9 +852,8 @@ class Plan:
                 if (int(math.floor(x)), int(math.floor(z))) not in self.cells:
                     problems.append(f"road graph: edge {fmt(a)}-{fmt(b)} leaves the drivable ground at {fmt((x, z))}")
                     break
-        for field, (x, z, kind) in self.zones.items():
-            if kind != "car":
-                continue
+        car_zones = [(f, x, z) for f, (x, z, kind) in self.zones.items() if kind == "car"] + self.car_zones2
+        for field, x, z in car_zones:
             near = min(math.hypot(nx - x, nz - z) for nx, nz in nodes)
             if near > 6:
                 problems.append(f"{field}: no road-graph node within 6 m (nearest {near:.1f} m)")
@@ -895,6 +1018,7 @@ def decor():
         block("Bed", -77.5, 0.3, 199.5, 2.0, 0.6, 2.4, "#7986cb"),
         block("Pillow", -77.5, 0.65, 198.6, 1.6, 0.15, 0.5, "#ffffff"),
         block("Wardrobe", -76.1, 1.0, 202.8, 0.9, 2.0, 2.4, "#8d6e63"),
+        block("Cot", -79.5, 0.4, 205.2, 1.0, 0.8, 0.7, "#fff9c4"),
         block("FrontPath", -86.0, 0.005, 208.0, 2.0, 1, 4.0, "#bdbdbd", prim="plane"),
     ]
     d["Store"] = ([block(f"Goods{i}", 121.0 + (i % 5) * 2.2 - 4.4, 1.9, 92.0 + (i // 5) * 4, 1.6, 0.4, 0.8,
@@ -924,8 +1048,10 @@ def decor():
                 node("DropOff", (GYM_DROP[0], -0.01, GYM_DROP[1]), (0, -90, 0))]
     d["PetShop"] = [block("Sign", -243.9, 3.4, 120.0, 0.2, 0.8, 6.0, "#ef6c00"),
                     block("Counter", -248.0, 0.55, 120.0, 0.8, 1.1, 4.0, "#a1887f"),
-                    block("Dog", -247.0, 0.3, 116.0, 0.8, 0.5, 0.4, "#8d6e63")]
+                    block("Dog", -247.0, 0.3, 116.0, 0.8, 0.5, 0.4, "#8d6e63"),
+                    figure("PetShopKeeper", -249.2, 120.0, 90, "clerk")]
     d["Flat"] = [block("Sink", 13.6, 0.9, -6.0, 0.6, 0.2, 1.0, "#eceff1"),
+                 block("Wardrobe", 2.6, 1.0, -0.6, 0.9, 2.0, 2.0, "#8d6e63"),
                  block("Worktop", 14.2, 0.45, -7.0, 0.8, 0.9, 4.0, "#bcaaa4"),
                  block("Table", 7.0, 0.4, -6.0, 1.6, 0.8, 1.0, "#8d6e63"),
                  block("TrashBin", 3.0, 0.4, -12.5, 0.6, 0.8, 0.6, "#616161")]
@@ -944,9 +1070,10 @@ ROOM_DECOR = decor()
 # to a piece ends when the piece is taken up within reach of her (her radius and half the
 # slab's diagonal), so the head reaches no further forward than her radius.
 
-# The head reaches 0.4 below her feet and 0.25 ahead of her centre: she walks where her start put her (0.274 up in the
-# house and on its way to the flat), while the rubbish lies on the ground at 0.
-VACUUM_HEAD = {"shape": "box", "size": [0.6, 0.8, 0.4], "center": [0, 0, 0.05], "trigger": True}
+# The character stands 0.274 above the ground (the level starts put her there and she
+# floats at that height), so the head reaches down below her origin to the floor; it
+# stays within her reach in front, so that the piece she walks to goes while she is at it.
+VACUUM_HEAD = {"shape": "box", "size": [0.6, 0.6, 0.2], "center": [0, 0.0, 0.1], "trigger": True}
 RUBBISH = [  # 12 pieces: the game needs eleven
     (6.0, -9.0), (8.0, -8.0), (10.0, -9.0), (11.0, -11.0), (9.0, -12.5), (6.0, -12.0),
     (4.5, -10.0), (4.5, -7.0), (6.0, -5.0), (8.0, -3.5), (10.0, -5.0), (11.5, -2.0),
@@ -1035,12 +1162,34 @@ def dance_stage():
 # [SECTION] Level objects
 
 
+def marker_pose(p, q):
+    x = p[0] + (q[0] - p[0]) * 0.4
+    z = p[1] + (q[1] - p[1]) * 0.4
+    yaw = math.degrees(math.atan2(q[0] - p[0], q[1] - p[1]))
+    return vec(x, 0.01, z), vec(0, round(yaw, 1), 0)
+
+
 def level_objects(plan):
     out = []
     for lv in range(1, 10):
         d = LEVELS[lv]
-        zones = [zone_obj(f, t, x, z, k, i == 0) for i, (f, t, x, z, k) in enumerate(d["zones"])]
-        markers = [marker_obj(f, plan.point(p, lv), plan.point(q, lv), i == 0) for i, (f, p, q) in enumerate(d["markers"])]
+        two = SECOND.get(lv, {"zones": {}, "markers": {}})
+        zones = []
+        for i, (f, t, x, z, k) in enumerate(d["zones"]):
+            o = zone_obj(f, t, x, z, k, i == 0)
+            if f in two["zones"]:
+                t2, x2, z2 = two["zones"][f]
+                o["chain"] = second_variant(tag=t2 or "", transform={"pos": vec(x2, 0, z2)})
+                o.setdefault("children", []).extend(ZONE_LINKS.get(f, []))
+            zones.append(o)
+        markers = []
+        for i, (f, p, q) in enumerate(d["markers"]):
+            o = marker_obj(f, plan.point(p, lv), plan.point(q, lv), i == 0)
+            if f in two["markers"]:
+                p2, q2 = two["markers"][f]
+                pos, rot = marker_pose(plan.point2(p2, lv), plan.point2(q2, lv))
+                o["chain"] = second_variant(transform={"pos": pos, "rot": rot})
+            markers.append(o)
         children = [group("Zones", zones), group("Footsteps", markers)] + LEVEL_PROPS.get(lv, [])
         out.append(node(f"Level{lv}", active=False, children=children))
     return out
@@ -1248,7 +1397,63 @@ def trolley():
             block("Handle", 0, 1.05, -0.5, 0.6, 0.05, 0.05, "#455a64")]
 
 
+def link(name, when, active_first=False, pos=None, collider=None, **fields):
+    """A ChainLink (game/mission/ChainLink.hpp) that lives in the second chain only."""
+    o = node(name, pos, active=active_first, scripts=[dict(type="ChainLink", When=when, **fields)])
+    o["chain"] = second_variant(active=True)
+    if collider:
+        o["collider"] = collider
+    return o
+
+
+PET_SHOP_LINES = [
+    "ShopKeeper: Fine! Welcome to the Pet Shop",
+    "Father: I want a Puppy for my Child",
+    "ShopKeeper: This one is very friendly, he likes children",
+    "Father: Nice! We take him Home",
+]
+LV = "/Levels/Level{}".format
+ZONE_LINKS = {
+    # The son waits outside the flat: reaching him lights the lunch tray's zone.
+    "Level5TriggerPoint2": [link(
+        "ChildWaiting", "enter", pos=(0, 0, 0),
+        # As large as the zone it sits in (the first chain's car zone), so that the walk
+        # that reaches the zone reaches the link.
+        collider={"shape": "box", "size": [4, 3, 4], "center": [0, 1.5, 0], "trigger": True},
+        Hide=[LV(4) + "/DummyCarChild", LV(4) + "/Zones/Level5TriggerPoint2", LV(4) + "/Footsteps/Level5FootSetp2"],
+        Show=[LV(4) + "/Zones/Level5TriggerPoint5", LV(4) + "/Footsteps/Level5FootSetp3"],
+        Text="Good Boy! Now Take the Lunch Tray from the Kitchen")],
+}
+SECOND_PROPS = {
+    4: [],
+    5: [
+        cam_marker("PetShopView", (-239.0, 2.0, 121.6), (-247.5, 1.3, 119.6)),
+        # The dialogue camera waits at the pet shop's counter in this chain.
+        link("PetShopCamera", "start", Move="/Shared/MotherCameraView", MoveTo=LV(5) + "/PetShopView"),
+        # The shopkeeper's talk button; its last press sends the father on to the gym.
+        node("PetShopTalk", scripts=[dict(
+            type="ChainLink", When="talk", Lines=PET_SHOP_LINES,
+            Hide=["/Canvas/TalkPetShopButton", "/Shared/MotherCameraView", "/Player/PlayerCamera", "/Town/PetShop/Dog"],
+            Show=[LV(5) + "/GymZone"], Text="Now Drop the Child at the Gym")]),
+        # Not a field of the mission script: WaitShopingCenter switches off the level's
+        # own zone, so this one switches itself off when the car drives in.
+        dict(zone_obj("GymZone", "ShopingDrop", *GYM_CAR_ZONE, "car", False),
+             scripts=[{"type": "ChainLink", "When": "enter", "Hide": [LV(5) + "/GymZone"]}]),
+    ],
+    6: [
+        node("CarAtOffice", (OFFICE_CAR[0], 0.27, OFFICE_CAR[1]), (0, -90, 0)),
+        # The father at the office with the car beside him.
+        link("FatherAtOffice", "start", Hide=["/Player/Mother/MotherBody"], Show=["/Player/Mother/HusbandBody"],
+             AvatarOf="/Player/Mother", Avatar="PlayerHusband", Move="/Player/PlayerCar", MoveTo=LV(6) + "/CarAtOffice"),
+    ],
+    7: [block("GirlBed", -96.0, 0.25, 187.0, 1.0, 0.5, 2.0, "#f48fb1")],
+}
 LEVEL_PROPS = level_props()
+for _lv, _objs in SECOND_PROPS.items():
+    LEVEL_PROPS[_lv] = LEVEL_PROPS.get(_lv, []) + _objs
+for _o in LEVEL_PROPS[4]:
+    if _o["name"] == "DummyCarChild":  # the son waiting for his lunch outside the flat
+        _o["chain"] = second_variant(active=True)
 
 # Objects the character carries: under /Player/Mother/Hands (after the hand-written ones).
 HANDS = [
@@ -1305,7 +1510,7 @@ TASK_BUTTONS = [
     ("DoctorTalkButton", "TALK", "#26a69a", "AfterUltraSoundDiscussDoctor"),
     ("PharmacyTalkButton", "TALK", "#26a69a", "DiscussWithPetShoper"),
     ("HusbandTalkButton", "TALK", "#26a69a", "DiscussWithHusBand"),
-    ("TalkPetShopButton", "TALK", "#26a69a", None),
+    ("TalkPetShopButton", "TALK", "#26a69a", ("ChainLink", "/Levels/Level5/PetShopTalk", "Talk")),
     ("NurseAppoinmentTalkButton", "TALK", "#26a69a", "DiscussWithNurseAppointment"),
     ("UltraSoundButton", "START SCAN", "#5c6bc0", "UltraMachineFunction"),
     ("UltraPicChangeButton", "SHOW PICTURE", "#5c6bc0", "UltraPicChangeFunction"),
@@ -1320,6 +1525,8 @@ def canvas_buttons():
         b = {}
         if isinstance(ops, str):
             b = {"onClick": [{"target": "/Player", "script": "PlayerHandler", "op": ops}]}
+        elif ops and len(ops) == 3:
+            b = {"onClick": [{"target": ops[1], "script": ops[0], "op": ops[2]}]}
         elif ops:
             b = {"onDown": [{"target": "/Player", "script": "PlayerHandler", "op": ops[0]}],
                  "onUp": [{"target": "/Player", "script": "PlayerHandler", "op": ops[1]}]}
@@ -1427,7 +1634,13 @@ def blocks(plan):
     town = town_objects(plan)
     shared = [node("Shared", children=SHARED)]
     levels = level_objects(plan)
-    starts = [node(f"Start{i}", (x, y, z), (0, yaw, 0)) for i, (x, y, z, yaw) in enumerate(STARTS)]
+    starts = []
+    for i, (x, y, z, yaw) in enumerate(STARTS):
+        o = node(f"Start{i}", (x, y, z), (0, yaw, 0))
+        if "start" in SECOND.get(i, {}):
+            x2, y2, z2, yaw2 = SECOND[i]["start"]
+            o["chain"] = second_variant(transform={"pos": vec(x2, y2, z2), "rot": vec(0, yaw2, 0)})
+        starts.append(o)
     trees = [("", town + shared), ("/Levels", levels), ("/Player/Mother/Hands", HANDS),
              ("/Player/Mother/Extras", EXTRAS), ("/Player/Mother/ShoppingGrip", GRIP), ("/Canvas", canvas_buttons())]
     return {

@@ -61,7 +61,10 @@ std::string did_you_mean(std::string_view typed, const std::vector<std::string_v
   return c.empty() ? std::string() : fmt::format("; did you mean \"{}\"?", c);
 }
 
-constexpr std::string_view kObjectMembers[] = {"name", "tag", "layer", "active", "transform", "scripts", "children"};
+constexpr std::string_view kObjectMembers[] = {"name",      "tag",     "layer",    "active",
+                                               "transform", "scripts", "children", "chain"};
+// What a "chain" variant of an object may change.
+constexpr std::string_view kChainMembers[] = {"tag", "active", "transform"};
 
 // The component key a type name was loaded from ("Slider" -> "slider"), learnt as
 // loaders attach components, so that messages use the word content authors write.
@@ -176,6 +179,10 @@ class ContentLibrary::Builder final : public LoadContext {
   void build_list(const Value& list, GameObject* parent, const std::string& parent_path);
   GameObject* build_object(const Value& v, GameObject* parent, const std::string& parent_path);
   void read_transform(const Value& v, GameObject& o);
+  // Parts of a transform that are given replace those of `o`; the rest stay. With
+  // `o` null only checks.
+  void read_transform_over(const Value& v, GameObject* o);
+  void apply_chain(const Value& v, GameObject& o, const std::string& path);
   void attach_scripts(const Value& list, GameObject& o);
   void bind_script(const PendingScript& p);
   bool read_field(const PendingScript& p, const FieldInfo& f, const Value& v, FieldValue& out);
@@ -244,6 +251,7 @@ GameObject* ContentLibrary::Builder::build_object(const Value& v, GameObject* pa
 
   const Value* scripts = nullptr;
   const Value* children = nullptr;
+  const Value* chain = nullptr;
   for (const jsonc::Member& m : v.members()) {
     const std::string& key = m.key;
     const Value& val = m.value;
@@ -269,6 +277,8 @@ GameObject* ContentLibrary::Builder::build_object(const Value& v, GameObject* pa
       scripts = &val;
     } else if (key == "children") {
       children = &val;
+    } else if (key == "chain") {
+      chain = &val;
     } else if (const ComponentLoader* loader = find_component_loader(key)) {
       size_t before = o.components().size();
       (*loader)(*this, o, val);
@@ -281,15 +291,59 @@ GameObject* ContentLibrary::Builder::build_object(const Value& v, GameObject* pa
       std::string hint = did_you_mean(key, candidates);
       if (hint.empty())
         hint = fmt::format(
-            " (an object has name, tag, layer, active, transform, scripts, children and component "
+            " (an object has name, tag, layer, active, transform, scripts, children, chain and component "
             "keys: {})",
             fmt::join(keys, ", "));
       fault(m.key_line, fmt::format("unknown member \"{}\" of object \"{}\"{}", key, path, hint));
     }
   }
+  if (chain) apply_chain(*chain, o, path);
   if (scripts) attach_scripts(*scripts, o);
   if (children) build_list(*children, &o, path);
   return &o;
+}
+
+// "chain": {"second": {"tag": ..., "active": ..., "transform": {...}}} gives the object
+// another tag, active flag or pose when the app plays that task chain (AppInfo::chain);
+// the members outside it are the object in every other chain. Every variant is checked,
+// the one in play is applied.
+void ContentLibrary::Builder::apply_chain(const Value& v, GameObject& o, const std::string& path) {
+  if (!v.is_object()) {
+    fault(v.line, fmt::format("\"chain\" of \"{}\" must be an object of chain names, not {}", path, describe(v)));
+    return;
+  }
+  for (const jsonc::Member& variant : v.members()) {
+    const Value& over = variant.value;
+    if (!over.is_object()) {
+      fault(over.line, fmt::format("chain \"{}\" of \"{}\" must be an object with tag, active or transform, not {}",
+                                   variant.key, path, describe(over)));
+      continue;
+    }
+    const bool in_play = variant.key == world_.app().chain;
+    for (const jsonc::Member& m : over.members()) {
+      const Value& val = m.value;
+      if (m.key == "tag") {
+        if (!val.is_string())
+          fault(val.line, fmt::format("\"tag\" of \"{}\" in chain \"{}\" must be a string, not {}", path, variant.key,
+                                      describe(val)));
+        else if (in_play)
+          o.set_tag(val.as_string());
+      } else if (m.key == "active") {
+        if (!val.is_bool())
+          fault(val.line, fmt::format("\"active\" of \"{}\" in chain \"{}\" must be true or false, not {}", path,
+                                      variant.key, describe(val)));
+        else if (in_play)
+          o.set_active_quiet(val.as_bool());
+      } else if (m.key == "transform") {
+        read_transform_over(val, in_play ? &o : nullptr);
+      } else {
+        std::vector<std::string_view> known(std::begin(kChainMembers), std::end(kChainMembers));
+        fault(m.key_line, fmt::format("unknown member \"{}\" of chain \"{}\" of \"{}\" (it has tag, active and "
+                                      "transform){}",
+                                      m.key, variant.key, path, did_you_mean(m.key, known)));
+      }
+    }
+  }
 }
 
 void ContentLibrary::Builder::read_transform(const Value& v, GameObject& o) {
@@ -320,6 +374,40 @@ void ContentLibrary::Builder::read_transform(const Value& v, GameObject& o) {
   }
   o.transform().set_local_pose_quiet(parts[0], quat_from_euler(parts[1]));
   o.transform().set_local_scale(parts[2]);
+}
+
+void ContentLibrary::Builder::read_transform_over(const Value& v, GameObject* o) {
+  if (!v.is_object()) {
+    fault(v.line, fmt::format("\"transform\" must be an object with pos, rot and scale, not {}", describe(v)));
+    return;
+  }
+  glm::vec3 pos = o ? o->transform().local_position() : glm::vec3(0);
+  glm::quat rot = o ? o->transform().local_rotation() : glm::quat(1, 0, 0, 0);
+  glm::vec3 scale = o ? o->transform().local_scale() : glm::vec3(1);
+  constexpr std::string_view names[3] = {"pos", "rot", "scale"};
+  for (const jsonc::Member& m : v.members()) {
+    auto at = std::find(std::begin(names), std::end(names), m.key);
+    if (at == std::end(names)) {
+      fault(m.key_line, fmt::format("unknown member \"{}\" of a transform (it has pos, rot and scale){}", m.key,
+                                    did_you_mean(m.key, {"pos", "rot", "scale"})));
+      continue;
+    }
+    bool ok = m.value.is_array() && m.value.items().size() == 3;
+    if (ok)
+      for (const Value& c : m.value.items()) ok = ok && c.is_number();
+    if (!ok) {
+      fault(m.value.line, fmt::format("transform \"{}\" must be a list of three numbers [x, y, z]", m.key));
+      continue;
+    }
+    glm::vec3 p;
+    for (int i = 0; i < 3; ++i) p[i] = static_cast<float>(m.value.items()[static_cast<size_t>(i)].as_number());
+    if (*at == "pos") pos = p;
+    if (*at == "rot") rot = quat_from_euler(p);
+    if (*at == "scale") scale = p;
+  }
+  if (!o) return;
+  o->transform().set_local_pose_quiet(pos, rot);
+  o->transform().set_local_scale(scale);
 }
 
 void ContentLibrary::Builder::attach_scripts(const Value& list, GameObject& o) {

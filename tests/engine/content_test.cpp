@@ -252,6 +252,35 @@ TEST(ContentBuild, KeepAliveObjectsOnlyWhenStartingLater) {
   }
 }
 
+// An object's "chain" variant replaces its tag, active flag and the pose parts it
+// names when the app plays that chain; other chains get the object as written.
+TEST(ContentBuild, ChainVariantsRetagAndMoveForTheChainInPlay) {
+  register_probe_loader();
+  TempContent t("chain", R"({"scenes": ["S"]})", {{"S", R"({"scene": "S", "objects": [
+    {"name": "Zone", "tag": "CarActive", "active": false, "transform": {"pos": [1, 2, 3], "rot": [0, 90, 0]},
+     "chain": {"second": {"tag": "VacumePick", "active": true, "transform": {"pos": [7, 0, -7]}}}},
+    {"name": "Plain", "tag": "Kept"}
+  ]})"}});
+  std::vector<std::string> faults;
+  auto lib = ContentLibrary::open(t.dir, faults);
+  ASSERT_TRUE(lib && faults.empty());
+  for (const char* chain : {"first", "second"}) {
+    SCOPED_TRACE(chain);
+    World w;
+    w.app().chain = chain;
+    w.set_scene_source(lib.get());
+    ASSERT_TRUE(w.load_scene_now("S"));
+    GameObject* z = w.find_path("/Zone");
+    const bool second = std::string(chain) == "second";
+    EXPECT_EQ(z->tag(), second ? "VacumePick" : "CarActive");
+    EXPECT_EQ(z->active_self(), second);
+    EXPECT_EQ(z->transform().position(), second ? glm::vec3(7, 0, -7) : glm::vec3(1, 2, 3));
+    // The turn is not named by the variant: it stays.
+    EXPECT_NEAR((z->transform().rotation() * glm::vec3(0, 0, 1)).x, 1.0f, 1e-5f);
+    EXPECT_EQ(w.find_path("/Plain")->tag(), "Kept");
+  }
+}
+
 // Each broken content gives exactly one line; "@" stands for the content directory.
 TEST(ContentCheck, EachFaultGivesItsFileAndLine) {
   register_probe_loader();
@@ -294,6 +323,12 @@ TEST(ContentCheck, EachFaultGivesItsFileAndLine) {
        "@/scenes/S.json:4: two objects named \"Panel\" under \"/A\" (the other at line 3)"},
       {"unknown_member", head + "  {\"name\": \"A\", \"chidren\": []}\n]}\n",
        "@/scenes/S.json:2: unknown member \"chidren\" of object \"/A\"; did you mean \"children\"?"},
+      {"chain_member", head + "  {\"name\": \"A\", \"chain\": {\"second\": {\n    \"tags\": \"X\"}}}\n]}\n",
+       "@/scenes/S.json:3: unknown member \"tags\" of chain \"second\" of \"/A\" (it has tag, active and transform); "
+       "did you mean \"tag\"?"},
+      {"chain_pose",
+       head + "  {\"name\": \"A\", \"chain\": {\"second\": {\"transform\":\n    {\"pos\": [1, 2]}}}}\n]}\n",
+       "@/scenes/S.json:3: transform \"pos\" must be a list of three numbers [x, y, z]"},
       {"unknown_component", head + "  {\"name\": \"A\", \"contentprobee\": {}}\n]}\n",
        "@/scenes/S.json:2: unknown member \"contentprobee\" of object \"/A\"; did you mean \"contentprobe\"?"},
       {"binding_op",

@@ -1,0 +1,65 @@
+#include "game/mission/ChainLink.hpp"
+
+#include "engine/anim/animator.hpp"
+#include "engine/base/fault.hpp"
+#include "engine/physics/components.hpp"
+#include "game/level/Game_Play.hpp"
+#include "game/level/Level_Manager.hpp"
+#include "game/mission/PlayerRig.hpp"
+
+void ChainLink::on_start() {
+  if (When == "start") act();
+}
+
+// Only the rig counts: the walking character and the car carry the relay that hands
+// their trigger events to the mission script.
+void ChainLink::on_trigger_enter(eng::Collider& other) {
+  if (When != "enter" || !other.game_object().get_component<PlayerTriggerRelay>()) return;
+  act();
+}
+
+void ChainLink::Talk() {
+  if (When != "talk" || acted_) return;
+  if (said_ < Lines.Count())
+    Level_Manager::instance->SetTextNote(Lines[said_++]);
+  else
+    act();
+  Game_Play::Game->buttonClicked();
+}
+
+void ChainLink::TextOff() { Level_Manager::instance->HideTextNote(); }
+
+void ChainLink::act() {
+  if (acted_) return;
+  acted_ = true;
+  for (auto& o : Hide) o->set_active(false);
+  for (auto& o : Show) o->set_active(true);
+  if (Move && MoveTo) {
+    const eng::Transform& to = MoveTo->transform();
+    Move->transform().set_position_and_rotation(to.position(), to.rotation());
+  }
+  if (AvatarOf && !Avatar.empty()) {
+    auto* anim = AvatarOf->get_component<eng::Animator>();
+    if (!anim) eng::fault(AvatarOf->path() + " has no animation controller to give the rig " + Avatar);
+    anim->set_avatar(Avatar);
+  }
+  if (!Text.empty()) {
+    Level_Manager::instance->ShowTextNote(Text);
+    invoke("TextOff", 4);
+  }
+}
+
+ENG_SCRIPT(ChainLink) {
+  using C = ChainLink;
+  s.field("When", &C::When);
+  s.field("Lines", &C::Lines);
+  s.field("Hide", &C::Hide);
+  s.field("Show", &C::Show);
+  s.field("Move", &C::Move);
+  s.field("MoveTo", &C::MoveTo);
+  s.field("AvatarOf", &C::AvatarOf);
+  s.field("Avatar", &C::Avatar);
+  s.field("Text", &C::Text);
+  s.op("Talk", &C::Talk);
+  s.op("TextOff", &C::TextOff);
+}

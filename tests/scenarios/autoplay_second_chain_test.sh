@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# The built-in player plays a level's second task chain (--chain second: the content's
+# zones tagged for it) from the menu to the completion panel on a fresh store, as a
+# person would: it walks, drives, presses the action, talk and hold buttons. The level
+# pays 250 coins and opens the next one, as the first chain does. Each level also names
+# the zones, texts and task methods that show it went the second chain's way.
+# Usage: autoplay_second_chain_test.sh EXPECTING_BINARY CONTENT_DIR LEVEL
+set -u
+bin=$1
+content=$2
+level=$3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+passed=0
+failed=0
+ok() { passed=$((passed + 1)); echo "ok: $1"; }
+bad() { failed=$((failed + 1)); echo "FAILED: $1"; }
+has() {  # NAME FILE PATTERN
+  if grep -qF -- "$3" "$2"; then ok "$1"; else bad "$1: no line with $3 in $2"; fi
+}
+hasnt() {  # NAME FILE PATTERN
+  if grep -qF -- "$3" "$2"; then bad "$1: a line with $3 in $2"; else ok "$1"; fi
+}
+key_is() {  # KEY WANT
+  got=$("$bin" prefs --data-dir "$work/data" get "$1" 2>&1)
+  if [ "$got" = "$2" ]; then ok "the store holds $1 = $2"; else bad "the store holds $1 = $got, wanted $2"; fi
+}
+cmd() { has "$1" "$work/trace" "\"cmd\":\"$2\""; }
+note() { has "the text note reads \"$1\"" "$work/trace" "\"v\":\"$1\""; }
+task() { has "$1 ran" "$work/trace" "\"e\":\"call\",\"obj\":\"/Player\",\"script\":\"PlayerHandler\",\"method\":\"$1\""; }
+tag() { has "a zone tagged \"$1\" was entered" "$work/trace" "\"tag\":\"$1\""; }
+
+"$bin" autoplay --content "$content" --level "$level" --chain second --data-dir "$work/data" --trace "$work/trace" \
+  >"$work/out" 2>"$work/err"
+status=$?
+if [ "$status" -eq 0 ]; then ok "autoplay --level $level --chain second exits 0"; else bad "autoplay --level $level --chain second exits $status: $(tail -2 "$work/err")"; fi
+has "the completion line says what it wrote" "$work/out" "completed level $level"
+key_is Coins 250
+key_is Unlock $((level + 1))
+has "the completion panel" "$work/trace" '"obj":"/Canvas/CompletePenal","ref":["Level_Manager.CompletePenal"],"v":true'
+
+case "$level" in
+  2)
+    tag MotherCloth; tag VacumePick; tag WashDish; tag TrashPick; tag TrashDrop
+    task VacumePickWait; task DishObjectOn; task TrashDropWait
+    has "the vacuum handed back" "$work/trace" "\"method\":\"GarbageDone\",\"missing\":false"
+    note "Well Done Now Go to the Kitchen and wash Some Dishis"
+    hasnt "no drive to the hospital" "$work/trace" '"method":"CarActive"'
+    ;;
+  4)
+    tag Lunch; tag LunchPick; tag LunchServe
+    task LunchBakingWait; task LunchServeWait
+    note "WellDone Now Pick Up the Child He Is Waiting For You"
+    note "Child Take Lunch And prepare your Home Work"
+    hasnt "no pharmacy" "$work/trace" '"method":"PharmacyWait"'
+    ;;
+  5)
+    tag ChildPick; tag DogPick; tag ShopingDrop; tag TvLounch
+    task PetPurchaseWait
+    cmd "talked to the shopkeeper" "click PlayerHandler.TalkPetShopButton"
+    cmd "drove to the gym" "drive /Levels/Level5/GymZone"
+    note "Mom: Hello! How Are You"
+    note "Hury,up Go Inside the Gym"
+    ;;
+  6)
+    tag BackHome; tag Home
+    task BackHomeWait
+    cmd "drove home" "drive PlayerHandler.Level7TriggerPoint2"
+    note "Hurry Up Dad Back To Home"
+    note "God Job"
+    ;;
+  7)
+    tag MotherCloth1; tag MomSleep; tag GirlCloth; tag GirlSleep
+    task MotherClothChangeWait; task MomSleepWait; task GirlClothChange; task GirlSleepWait
+    note "Go to the Room and take rest with Good Sleeping"
+    hasnt "no phone call" "$work/trace" '"method":"PhoneCallNurseWait"'
+    ;;
+  8)
+    tag ChildBad; tag Patient
+    task ChildBadWait; task PatientWaitEnd
+    note "Doctor! Congratulation Mother You born a Sweet Baby Boy"
+    hasnt "no drive" "$work/trace" '"method":"CarActive"'
+    ;;
+  9)
+    tag DropChildEnd
+    task DropChildEndWait
+    hasnt "no drive" "$work/trace" '"method":"CarActive"'
+    ;;
+esac
+
+if grep -q '"e":"error"' "$work/trace"; then
+  bad "script faults while autoplaying: $(grep -m3 '"e":"error"' "$work/trace")"
+else
+  ok "no script faults while autoplaying"
+fi
+if grep -q '"missing":true' "$work/trace"; then
+  bad "delayed calls to missing operations: $(grep -m3 '"missing":true' "$work/trace")"
+else
+  ok "no delayed call to a missing operation"
+fi
+ad_lines='"msg":"(Loading\.\.\.|Loaded|Native Banner loaded|Native ID[^"]*|Show Custom Banner|_ShowCustomBanner|adsLoaded _ShowCustomBanner|Hide Custom Banner|_DestroyCustomBannerAd)"'
+if grep '"level":"error"' "$work/trace" | grep -qvE "$ad_lines"; then
+  bad "errors logged while autoplaying: $(grep '"level":"error"' "$work/trace" | grep -vE "$ad_lines" | head -3)"
+else
+  ok "no errors logged while autoplaying"
+fi
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
