@@ -1067,7 +1067,8 @@ ROOM_DECOR = decor()
 # The vacuum game (level 2's housework, in the flat): the cleaner in her hands (HANDS) and
 # the rubbish. A trigger only meets what moves, so each piece lies on a kinematic body, its
 # collider a flat slab that a walker steps over (too low to stop her). The harness's `walk`
-# to a piece ends when the piece is taken up within reach of her, hence the head's size.
+# to a piece ends when the piece is taken up within reach of her (her radius and half the
+# slab's diagonal), so the head reaches no further forward than her radius.
 
 # The character stands 0.274 above the ground (the level starts put her there and she
 # floats at that height), so the head reaches down below her origin to the floor; it
@@ -1086,7 +1087,7 @@ def rubbish():
         c = RUBBISH_COLOURS[i % len(RUBBISH_COLOURS)]
         pieces.append(node(f"Piece{i}", (x, 0, z), (0, 37 * i % 90, 0), tag="Wasteted",
                            rigidbody={"kinematic": True, "gravity": False},
-                           collider={"shape": "box", "size": [0.8, 0.04, 0.8], "center": [0, 0.02, 0]},
+                           collider={"shape": "box", "size": [1.0, 0.04, 1.0], "center": [0, 0.02, 0]},
                            shape=shape("box", (0.35, 0.12, 0.25), c)))
     return group("Rubbish", pieces)
 

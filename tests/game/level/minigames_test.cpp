@@ -500,7 +500,7 @@ eng::GameObject& rubbish(eng::World& w, const std::string& name, float x, float 
   rb->set_kinematic_quiet(true);
   p.attach(std::move(rb));
   auto c = std::make_unique<eng::Collider>();
-  c->shape = eng::phys::Shape::box({0.8f, 0.04f, 0.8f});
+  c->shape = eng::phys::Shape::box({1.0f, 0.04f, 1.0f});
   c->centre = {0, 0.02f, 0};
   p.attach(std::move(c));
   return p;
@@ -508,13 +508,20 @@ eng::GameObject& rubbish(eng::World& w, const std::string& name, float x, float 
 
 TEST(VacuumGame, WalkingTheCleanerOverRubbishPicksItUp) {
   Housework h;
-  h.mother->set_active(true);  // as after the cut scene
-  h.mother->transform().set_world_pose_quiet({0, 0, 0}, {1, 0, 0, 0});
-  GameObject& nozzle = h.w.create_object("Nozzle", h.mother);
+  // A walker as the scene's character is made: a body, and a capsule standing on her
+  // origin, at the height her start gave her (0.274 in the house), above the ground.
+  GameObject& her = h.w.create_object("Pusher");
+  her.transform().set_world_pose_quiet({0, 0.274f, 0}, {1, 0, 0, 0});
+  her.attach(mission_test::floating_body());
+  auto capsule = std::make_unique<eng::CharacterBody>();
+  capsule->centre = {0, 0.9f, 0};  // before attaching: physics takes it then
+  eng::CharacterBody& walker = *capsule;
+  her.attach(std::move(capsule));
+  GameObject& nozzle = h.w.create_object("Nozzle", &her);
   auto trigger = std::make_unique<eng::Collider>();
   trigger->trigger = true;  // before attaching: physics takes it then
-  trigger->shape = eng::phys::Shape::box({0.6f, 0.5f, 0.4f});
-  trigger->centre = {0, 0.25f, 0.2f};
+  trigger->shape = eng::phys::Shape::box({0.6f, 0.6f, 0.2f});
+  trigger->centre = {0, 0, 0.1f};
   nozzle.attach(std::move(trigger));
   attach_script<VacumeCleaner>(nozzle);
   std::vector<GameObject*> pieces;
@@ -522,12 +529,11 @@ TEST(VacuumGame, WalkingTheCleanerOverRubbishPicksItUp) {
   GameObject& aside = rubbish(h.w, "Aside", 2, 3);
   h.frame();
 
-  auto* walker = h.mother->get_component<eng::CharacterBody>();
   for (int i = 0; i < 60 * 4; ++i) {  // 8 m north at 2 m/s
-    walker->move({0, 0, 2.0f / 60});
+    walker.move({0, 0, 2.0f / 60});
     h.frame();
   }
-  EXPECT_NEAR(h.mother->transform().position().z, 8, 1e-3);  // nothing stopped her
+  EXPECT_NEAR(her.transform().position().z, 8, 1e-3);  // nothing stopped her
   EXPECT_EQ(h.ph->GarbageValue, 3);
   for (GameObject* p : pieces) EXPECT_EQ(h.w.get(p->id()), nullptr);
   EXPECT_NE(h.w.get(aside.id()), nullptr);
