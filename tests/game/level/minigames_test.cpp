@@ -524,9 +524,9 @@ TEST(VacuumGame, WalkingTheCleanerOverRubbishPicksItUp) {
   trigger->centre = {0, 0, 0.1f};
   nozzle.attach(std::move(trigger));
   attach_script<VacumeCleaner>(nozzle);
-  std::vector<GameObject*> pieces;
-  for (int i = 0; i < 3; ++i) pieces.push_back(&rubbish(h.w, "Rubbish" + std::to_string(i), 0, 2.0f + 2.0f * i));
-  GameObject& aside = rubbish(h.w, "Aside", 2, 3);
+  std::vector<eng::ObjectId> pieces;
+  for (int i = 0; i < 3; ++i) pieces.push_back(rubbish(h.w, "Rubbish" + std::to_string(i), 0, 2.0f + 2.0f * i).id());
+  const eng::ObjectId aside = rubbish(h.w, "Aside", 2, 3).id();
   h.frame();
 
   for (int i = 0; i < 60 * 4; ++i) {  // 8 m north at 2 m/s
@@ -535,8 +535,8 @@ TEST(VacuumGame, WalkingTheCleanerOverRubbishPicksItUp) {
   }
   EXPECT_NEAR(her.transform().position().z, 8, 1e-3);  // nothing stopped her
   EXPECT_EQ(h.ph->GarbageValue, 3);
-  for (GameObject* p : pieces) EXPECT_EQ(h.w.get(p->id()), nullptr);
-  EXPECT_NE(h.w.get(aside.id()), nullptr);
+  for (eng::ObjectId p : pieces) EXPECT_EQ(h.w.get(p), nullptr);
+  EXPECT_NE(h.w.get(aside), nullptr);
 }
 
 }  // namespace
