@@ -520,8 +520,8 @@ TEST(VacuumGame, WalkingTheCleanerOverRubbishPicksItUp) {
   GameObject& nozzle = h.w.create_object("Nozzle", &her);
   auto trigger = std::make_unique<eng::Collider>();
   trigger->trigger = true;  // before attaching: physics takes it then
-  trigger->shape = eng::phys::Shape::box({0.6f, 0.8f, 0.4f});
-  trigger->centre = {0, 0, 0.05f};
+  trigger->shape = eng::phys::Shape::box({0.6f, 0.6f, 0.2f});
+  trigger->centre = {0, 0, 0.1f};
   nozzle.attach(std::move(trigger));
   attach_script<VacumeCleaner>(nozzle);
   std::vector<eng::ObjectId> pieces;
