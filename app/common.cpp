@@ -85,6 +85,10 @@ std::unique_ptr<Session> open_session(const std::filesystem::path& content_dir, 
     // carry it, and standard error keeps to the errors.
     std::string err;
     if (!eng::open_log_file(data_dir, err)) fmt::print(stderr, "{}\n", err);
+    eng::set_log_clock([] {
+      const eng::World* w = eng::World::current();
+      return w ? w->clock().real_time() : 0.0;
+    });
   }
   s->world = std::make_unique<eng::World>();
   s->world->set_trace(trace);  // before the store, which may have something to log

@@ -1477,8 +1477,9 @@ HANDS = [
 ]
 # Under /Player/Mother/Extras (child 5 of the character; the delivery hides it).
 EXTRAS = [
-    node("MotherPickHand", (0, 1.1, 0.4), (0, 90, -80), active=False,
-         children=[figure("Figure", 0, -0.85, 0, "mother")]),
+    # Lying face up across his arms, her head at his right.
+    node("MotherPickHand", (0, 1.0, 0.35), active=False,
+         children=[figure("Figure", -0.84, 0, -90, "mother", lying=True, y=0.05)]),
 ]
 # Under /Player/Mother/ShoppingGrip (child 2; the check-out hides it).
 GRIP = [

@@ -275,6 +275,18 @@ void SceneRenderer::add_figure(eng::World& w, eng::Figure& f, const eng::Animato
   const double now = w.clock().time();
   const glm::vec3 origin(model[3]);
   eng::advance_motion(f.motion, origin, now, f.height());
+  // A figure outside the view costs nothing more: a town holds many people, the
+  // picture a few, and each figure is a few dozen draws of rounded meshes.
+  {
+    const glm::vec3 centre = glm::vec3(model * glm::vec4(0, f.height() * 0.5f, 0, 1));
+    const float radius = f.height() * 0.75f * std::max(glm::length(glm::vec3(model[1])), 1e-3f);
+    const glm::mat4 m = glm::transpose(view_proj);  // rows of view_proj as columns
+    for (int k = 0; k < 6; ++k) {
+      const glm::vec4 plane = m[3] + (k % 2 ? -1.0f : 1.0f) * m[k / 2];
+      const float len = glm::length(glm::vec3(plane));
+      if (len > 0 && (glm::dot(glm::vec3(plane), centre) + plane.w) / len < -radius) return;
+    }
+  }
   std::string_view state;
   double in_state = 0;
   if (anim && anim->running()) {

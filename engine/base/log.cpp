@@ -11,7 +11,10 @@ bool g_stderr = true;
 bool g_verbose = false;
 LogSink g_sink = nullptr;
 std::FILE* g_file = nullptr;
+LogClock g_clock = nullptr;
 }  // namespace
+
+void set_log_clock(LogClock clock) { g_clock = clock; }
 
 void set_log_to_stderr(bool on) { g_stderr = on; }
 void set_log_verbose(bool on) { g_verbose = on; }
@@ -44,7 +47,10 @@ void log_line(LogLevel level, std::string_view msg) {
   const bool err = level == LogLevel::Error;
   if (g_stderr && (err || g_verbose))
     std::fprintf(stderr, "%s%.*s\n", err ? "error: " : "", static_cast<int>(msg.size()), msg.data());
-  if (g_file) std::fprintf(g_file, "%s%.*s\n", err ? "error: " : "", static_cast<int>(msg.size()), msg.data());
+  if (g_file) {
+    if (g_clock) std::fprintf(g_file, "%9.3f ", g_clock());
+    std::fprintf(g_file, "%s%.*s\n", err ? "error: " : "", static_cast<int>(msg.size()), msg.data());
+  }
   if (g_sink) g_sink(level, msg);
 }
 

@@ -33,5 +33,9 @@ void set_log_sink(LogSink sink);
 // without it. A second call closes the first file.
 bool open_log_file(const std::filesystem::path& dir, std::string& error);
 void close_log_file();
+// Seconds since the run began, written before each line of the log file (the world's
+// real clock, which the base cannot see); without one the lines have no time.
+using LogClock = double (*)();
+void set_log_clock(LogClock clock);
 
 }  // namespace eng
