@@ -143,6 +143,9 @@ class Button : public Component {
   void on_active_changed(bool active) override {
     if (!active) pressed_ = false;
   }
+  // Whether pressing it can do anything: a binding or a listener (a lock's button,
+  // bound to nothing, only takes the touches meant for what lies under it).
+  bool bound() const { return !on_click.empty() || !on_down.empty() || !on_up.empty() || !click_listeners_.empty(); }
 
   bool interactable = true;
   std::vector<OpBinding> on_click, on_down, on_up;

@@ -185,6 +185,8 @@ a slider on a hidden panel|Menu|line 1: SoundManager.BackGroundSlider (/Canvas/S
 walk to an inactive zone|Gameplay|line 2: PlayerHandler.TriggerPoint2 (/Levels/Level0/Zones/TriggerPoint2) is inactive: there is no trigger to reach|wait 1\nwalk PlayerHandler.TriggerPoint2
 enter an inactive zone|Gameplay|line 2: PlayerHandler.TriggerPoint2 (/Levels/Level0/Zones/TriggerPoint2) is inactive: there is no trigger to enter|wait 1\nenter PlayerHandler.TriggerPoint2
 up on nothing|Menu|line 1: no active button is bound to Main_Menu.Nothing|up @Main_Menu.Nothing
+a key without a window|Menu|line 1: `key` needs a window: it is a line for `expecting play --script`|key Enter
+a window event without a window|Menu|line 1: `window` needs a window|window focus-lost
 EOF
 # A walk toward an inactive zone fails at once, not after 120 seconds of walking.
 printf 'wait 1\nwalk PlayerHandler.TriggerPoint2\n' >"$work/s10"
