@@ -176,7 +176,12 @@ void DeviceScript::steer_keys(eng::World& w, eng::GameObject& zone) {
   // Eight ways, as a person holds keys: a key for each axis that is more than the
   // sine of 22.5 degrees.
   constexpr float kAxis = 0.383f;
-  const keys::Map m = keys::load();
+  if (!keys_loaded_ || keys_revision_ != keys::revision()) {
+    keys_ = keys::load();
+    keys_revision_ = keys::revision();
+    keys_loaded_ = true;
+  }
+  const keys::Map& m = keys_;
   const std::array<int, 4> want{s.y > kAxis ? m[keys::Forward] : 0, s.y < -kAxis ? m[keys::Back] : 0,
                                 s.x < -kAxis ? m[keys::Left] : 0, s.x > kAxis ? m[keys::Right] : 0};
   for (size_t i = 0; i < want.size(); ++i) {

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "app/harness.hpp"
+#include "game/flow/KeyBindings.hpp"
 
 namespace app::window {
 
@@ -54,6 +55,9 @@ class DeviceScript {
   int pad_index_ = -1;
   std::vector<int> tap_ups_, due_ups_;  // pad buttons to let go in two frames, in one
   std::array<int, 4> walk_keys_{};      // the keys the mover holds (codes; 0: none)
+  keys::Map keys_{};                    // the bindings, reloaded when they change
+  uint32_t keys_revision_ = 0;
+  bool keys_loaded_ = false;
   bool walk_pad_ = false;
 };
 

@@ -16,8 +16,8 @@
 # the finish, and the dance game are copied there as well.
 #
 # Level 0 and free drive take most of a minute of real time each (the game runs on
-# the clock), so level 0's three runs and the course play in the background while the
-# shorter runs go one after the other.
+# the clock), so level 0 and the course play in the background while the shorter runs
+# go one after the other, and then level 0 by the keys and by a pad beside the settings.
 set -u
 exe=$(realpath "$1") probe=$(realpath "$2") content=$(realpath "$3") docs=${4:+$(realpath -m "$4")}
 work=$(mktemp -d)
@@ -168,105 +168,6 @@ SCRIPT
   }
 fi
 [[ -z $level_pid ]] && start_drive
-
-# 0c. Level 0 with the keyboard alone: the menu's buttons with Enter as the focus
-# finds them, SKIP, walking with the movement keys (`--walk-by keys`: the script's
-# walk holds W/A/S/D toward the zone as a player would), Esc pausing and resuming,
-# E for the action button, Space held on the brush button, Enter on the baking
-# button. 0d. The same with a gamepad: A, the left stick, B; and the window losing
-# its focus in the level, which pauses it until the player resumes.
-kb_pid= pad_pid=
-if [[ -n $level_pid ]]; then
-  cat >"$work/keys.txt" <<'SCRIPT'
-wait 0.3
-key Enter                           # Play: the main panel's first control has the focus
-wait 0.1
-key Enter                           # Career
-wait 0.1
-key Enter                           # the first level
-wait 14
-key Enter                           # SKIP
-wait 0.2
-walk PlayerHandler.TriggerPoint1
-wait 0.5
-key Escape                          # pause
-wait 0.5
-# screenshot keys-pause
-key Escape                          # resume
-wait 0.2
-key E                               # the action button
-wait 2.5                            # the brush button appears and takes the focus
-key Space down
-wait 1
-# screenshot keys-brush
-wait 2
-key Space up
-walk PlayerHandler.TriggerPoint2
-wait 0.3
-key E
-wait 7.3
-walk PlayerHandler.TriggerPoint3
-wait 0.3
-key E
-wait 2.3
-key Enter                           # the baking button
-wait 6.3
-walk PlayerHandler.TriggerPoint4
-wait 1.5
-key E
-wait 4.3
-SCRIPT
-  cat >"$work/pad.txt" <<'SCRIPT'
-wait 0.3
-pad connect
-wait 0.2
-pad a                               # Play
-wait 0.2
-pad a                               # Career
-wait 0.2
-pad a                               # the first level
-wait 14
-pad a                               # SKIP
-wait 0.2
-walk PlayerHandler.TriggerPoint1
-wait 0.5
-window focus-lost                   # pauses the level as its pause button does
-wait 1
-window focus-gained                 # the pause panel waits for the player
-wait 0.5
-pad b                               # resume
-wait 0.2
-pad a                               # the action button
-wait 2.5
-pad a down                          # the brush
-wait 3
-pad a up
-walk PlayerHandler.TriggerPoint2
-wait 0.3
-pad a
-wait 7.3
-walk PlayerHandler.TriggerPoint3
-wait 0.3
-pad a
-wait 2.3
-pad a                               # the baking button
-wait 6.3
-walk PlayerHandler.TriggerPoint4
-wait 1.5
-pad a
-wait 4.3
-SCRIPT
-  play --data-dir "$work/keys" --scene Menu --set Accept=1 --script "$work/keys.txt" --walk-by keys \
-    --quit-after-script --config "$work/level0-config/noads.json" --seconds 400 \
-    --screenshot "line:$(grep -n '^# screenshot keys-pause' "$work/keys.txt" | cut -d: -f1):$work/keys-pause.png" \
-    --screenshot "line:$(grep -n '^# screenshot keys-brush' "$work/keys.txt" | cut -d: -f1):$work/keys-brush.png" \
-    --trace "$work/keys.trace" >"$work/keys.log" 2>&1 &
-  kb_pid=$!
-  play --data-dir "$work/pad" --scene Menu --set Accept=1 --script "$work/pad.txt" --walk-by pad --size 640x360 \
-    --quit-after-script --config "$work/level0-config/noads.json" --seconds 400 \
-    --trace "$work/pad.trace" >"$work/pad.log" 2>&1 &
-  pad_pid=$!
-fi
 
 # 1. The boot chain: the splash, then (once there is one) the main menu, the
 # privacy gate passed before.
@@ -422,6 +323,106 @@ if [[ -n $drive_pid ]]; then
     [[ -f $work/course.png ]] && cp "$work/course.png" "$docs/screenshot-free-drive.png"
     [[ -f $work/finish.png ]] && cp "$work/finish.png" "$docs/screenshot-free-drive-finish.png"
   fi
+fi
+
+# 0c. Level 0 with the keyboard alone: the menu's buttons with Enter as the focus
+# finds them, SKIP, walking with the movement keys (`--walk-by keys`: the script's
+# walk holds W/A/S/D toward the zone as a player would), Esc pausing and resuming,
+# E for the action button, Space held on the brush button, Enter on the baking
+# button. 0d. The same with a gamepad: A, the left stick, B; and the window losing
+# its focus in the level, which pauses it until the player resumes. These two start
+# once the runs above are over, so that no more than two levels play at once.
+kb_pid= pad_pid=
+if [[ -f $content/scenes/Menu.json && -f $content/scenes/Gameplay.json ]]; then
+  cat >"$work/keys.txt" <<'SCRIPT'
+wait 0.3
+key Enter                           # Play: the main panel's first control has the focus
+wait 0.1
+key Enter                           # Career
+wait 0.1
+key Enter                           # the first level
+wait 14
+key Enter                           # SKIP
+wait 0.2
+walk PlayerHandler.TriggerPoint1
+wait 0.5
+key Escape                          # pause
+wait 0.5
+# screenshot keys-pause
+key Escape                          # resume
+wait 0.2
+key E                               # the action button
+wait 2.5                            # the brush button appears and takes the focus
+key Space down
+wait 1
+# screenshot keys-brush
+wait 2
+key Space up
+walk PlayerHandler.TriggerPoint2
+wait 0.3
+key E
+wait 7.3
+walk PlayerHandler.TriggerPoint3
+wait 0.3
+key E
+wait 2.3
+key Enter                           # the baking button
+wait 6.3
+walk PlayerHandler.TriggerPoint4
+wait 1.5
+key E
+wait 4.3
+SCRIPT
+  cat >"$work/pad.txt" <<'SCRIPT'
+wait 0.3
+pad connect
+wait 0.2
+pad a                               # Play
+wait 0.2
+pad a                               # Career
+wait 0.2
+pad a                               # the first level
+wait 14
+pad a                               # SKIP
+wait 0.2
+walk PlayerHandler.TriggerPoint1
+wait 0.5
+window focus-lost                   # pauses the level as its pause button does
+wait 1
+window focus-gained                 # the pause panel waits for the player
+wait 0.5
+pad b                               # resume
+wait 0.2
+pad a                               # the action button
+wait 2.5
+pad a down                          # the brush
+wait 3
+pad a up
+walk PlayerHandler.TriggerPoint2
+wait 0.3
+pad a
+wait 7.3
+walk PlayerHandler.TriggerPoint3
+wait 0.3
+pad a
+wait 2.3
+pad a                               # the baking button
+wait 6.3
+walk PlayerHandler.TriggerPoint4
+wait 1.5
+pad a
+wait 4.3
+SCRIPT
+  play --data-dir "$work/keys" --scene Menu --set Accept=1 --script "$work/keys.txt" --walk-by keys \
+    --quit-after-script --config "$work/level0-config/noads.json" --seconds 400 \
+    --screenshot "line:$(grep -n '^# screenshot keys-pause' "$work/keys.txt" | cut -d: -f1):$work/keys-pause.png" \
+    --screenshot "line:$(grep -n '^# screenshot keys-brush' "$work/keys.txt" | cut -d: -f1):$work/keys-brush.png" \
+    --trace "$work/keys.trace" >"$work/keys.log" 2>&1 &
+  kb_pid=$!
+  play --data-dir "$work/pad" --scene Menu --set Accept=1 --script "$work/pad.txt" --walk-by pad --size 640x360 \
+    --quit-after-script --config "$work/level0-config/noads.json" --seconds 400 \
+    --trace "$work/pad.trace" >"$work/pad.log" 2>&1 &
+  pad_pid=$!
 fi
 
 # 6. The settings with the keys: a slider moved with the arrows, the steering wheel
