@@ -397,7 +397,30 @@ bool run_until(ScriptPlayer& p, const ScriptLine& l, std::string&) {
 }
 bool run_drive(ScriptPlayer& p, const ScriptLine& l, std::string& err) { return run_move(p, l, err, true); }
 
-// The verbs, in the order HARNESS.md lists them.
+// The window's devices: the words are checked here, the names by the window.
+bool check_press(const std::vector<std::string>& a, int, std::string& err) {
+  if (a.size() == 2 && a[1] != "down" && a[1] != "up") {
+    err = fmt::format("{} {}: expected down or up after the name", a[0], a[1]);
+    return false;
+  }
+  return true;
+}
+bool check_window(const std::vector<std::string>& a, int, std::string& err) {
+  static constexpr std::string_view kEvents[] = {"focus-lost", "focus-gained", "minimized", "restored"};
+  for (std::string_view e : kEvents)
+    if (a[0] == e) return true;
+  err = fmt::format("window {}: expected focus-lost, focus-gained, minimized or restored", a[0]);
+  return false;
+}
+bool run_device(ScriptPlayer& p, const ScriptLine& l, std::string& err) {
+  if (!p.device_router()) {
+    err = fmt::format("`{}` needs a window: it is a line for `expecting play --script`", l.cmd);
+    return false;
+  }
+  return p.device_router()(l, err);
+}
+
+// The verbs, in the order HARNESS.md lists them, then the window's own.
 constexpr Verb kVerbs[] = {
     {"wait", 1, 1, check_wait, run_wait},
     {"frames", 1, 1, check_frames, run_frames},
@@ -413,6 +436,9 @@ constexpr Verb kVerbs[] = {
     {"slider", 2, 2, check_slider, run_slider},
     {"app-pause", 0, 0, nullptr, run_app_pause},
     {"app-resume", 0, 0, nullptr, run_app_resume},
+    {"key", 1, 2, check_press, run_device},
+    {"pad", 1, 3, nullptr, run_device},
+    {"window", 1, 1, check_window, run_device},
 };
 
 }  // namespace

@@ -55,6 +55,9 @@ void set_rig_mover(bool driving, RigMover m);
 // How a click reaches a button: by default straight to its bindings; the window
 // front end routes it through the UI's hit-testing at the button's rectangle.
 using ClickRouter = std::function<bool(eng::GameObject& button, std::string& error)>;
+// The devices of a window (`key`, `pad`, `window` lines): only the window front end
+// has them; without a router those lines fail, saying so.
+using DeviceRouter = std::function<bool(const ScriptLine& line, std::string& error)>;
 
 class ScriptPlayer;
 
@@ -79,6 +82,7 @@ class ScriptPlayer {
   bool failed() const { return failed_; }
   const std::string& error() const { return error_; }  // "line N: reason"
   void set_click_router(ClickRouter r) { click_router_ = std::move(r); }
+  void set_device_router(DeviceRouter r) { device_router_ = std::move(r); }
   // Adds a line at the end (the built-in player decides its lines as it goes).
   void push(ScriptLine line) { lines_.push_back(std::move(line)); }
   // True when every line so far has run and none keeps it busy.
@@ -88,6 +92,7 @@ class ScriptPlayer {
   eng::World& world() { return world_; }
   int fps() const { return fps_; }
   const ClickRouter& click_router() const { return click_router_; }
+  const DeviceRouter& device_router() const { return device_router_; }
   // The line takes this frame and n - 1 more; 0 lets the next line run at once.
   void take_frames(std::int64_t n);
   // Starts moving the rig toward `zone` with `mover`, one frame at a time, until it
@@ -115,6 +120,7 @@ class ScriptPlayer {
   bool failed_ = false;
   std::string error_;
   ClickRouter click_router_;
+  DeviceRouter device_router_;
   std::vector<std::pair<std::string, eng::ObjectId>> held_;
   // walk / drive in progress
   bool walking_ = false;

@@ -10,11 +10,29 @@
 
 namespace app::window {
 
+// The bindings name keys by their HID usage codes, which SDL's scancodes are.
+static_assert(SDL_SCANCODE_A == 4 && SDL_SCANCODE_SPACE == keys::kSpace && SDL_SCANCODE_UP == keys::kUp &&
+              SDL_SCANCODE_ESCAPE == keys::kEscape && SDL_SCANCODE_F11 == keys::kF11);
+
 namespace {
 
 float stick(SDL_GameController* pad, SDL_GameControllerAxis axis) {
   return static_cast<float>(SDL_GameControllerGetAxis(pad, axis)) / 32767.0f;
 }
+
+bool is_action(eng::World& w, const eng::GameObject& o) {
+  const eng::Button* b = action_button(w);
+  return b && &b->game_object() == &o;
+}
+bool is_pause(eng::World& w, const eng::GameObject& o) {
+  const eng::Button* b = pause_button(w);
+  return b && &b->game_object() == &o;
+}
+bool is_resume(eng::World&, const eng::GameObject& o) {
+  const eng::Button* b = o.get_component<eng::Button>();
+  return b && is_resume_button(*b);
+}
+bool is_horn(eng::World&, const eng::GameObject& o) { return is_horn_button(o); }
 
 }  // namespace
 
@@ -24,48 +42,149 @@ void Controls::close() {
   pad_id_ = -1;
 }
 
-void Controls::action(eng::World& w, bool down) {
+void Controls::reload_keys() {
+  if (keys_loaded_ && keys_revision_ == keys::revision()) return;
+  keys_ = keys::load();
+  keys_revision_ = keys::revision();
+  keys_loaded_ = true;
+}
+
+void Controls::forget_keys() {
+  down_.fill(false);
+  for (Press* p : {&enter_, &use_, &brake_, &pad_a_}) p->down = false;
+}
+
+void Controls::update_focus(eng::World& w, UiLayer& ui) {
+  items_.clear();
+  ui.focusables(items_);
+  // The car's pedals and left/right buttons are the movement keys' already.
+  const CarButtons car = car_buttons(w);
+  std::erase_if(items_, [&](const FocusItem& i) {
+    for (const eng::Button* b : {car.left, car.right, car.gas, car.brake})
+      if (b && b->game_object().id() == i.id) return true;
+    return false;
+  });
+  // The pause button has Esc, P and Start, the horn its own key, and Home or Menu
+  // leave the level: the focus goes elsewhere first, and the action keys leave them
+  // alone, so that walking up to a task with E or Space never pauses or quits.
+  const eng::Button* pause = pause_button(w);
+  for (FocusItem& i : items_)
+    if (const eng::GameObject* o = w.get(i.id))
+      i.aside = (pause && &pause->game_object() == o) || is_horn_button(*o) || leaves_level(*o);
+  nav_.update(items_);
+}
+
+const FocusItem* Controls::find_item(eng::World& w, bool (*pred)(eng::World&, const eng::GameObject&)) const {
+  for (const FocusItem& i : nav_.items())
+    if (const eng::GameObject* o = w.get(i.id); o && pred(w, *o)) return &i;
+  return nullptr;
+}
+
+const FocusItem* Controls::action_item(eng::World& w) const { return find_item(w, is_action); }
+
+void Controls::press(Press& p, bool down, eng::World& w, UiLayer& ui, const FocusItem* target, bool any) {
   if (down) {
-    if (held_by_++ > 0) return;  // already held by another key
-    eng::Button* b = action_button(w);
-    held_ = b ? b->game_object().id() : eng::ObjectId{};
-    if (b) b->press();
+    if (p.down) return;
+    const FocusItem* item = target ? target : nav_.focused_item();
+    // A control set aside is pressed by the action keys only once the player has
+    // put the focus on it (or tried to move it from there).
+    if (!item || item->slider || (!any && item->aside && item->id != chosen_)) return;
+    p.down = true;
+    p.x = item->rect.x + item->rect.w * 0.5f;
+    p.y = item->rect.y + item->rect.h * 0.5f;
+    ui.pointer_down(w, p.x, p.y, p.id);
     return;
   }
-  if (held_by_ == 0 || --held_by_ > 0) return;
-  eng::GameObject* o = w.get(held_);
-  held_ = {};
-  eng::Button* b = o ? o->get_component<eng::Button>() : nullptr;
-  if (!b) return;
-  // Each call checks that the button can still be used: a release that hides it
-  // leaves the click undone, as a finger lifted off a vanished button would.
-  b->release();
-  b->click();
+  if (!p.down) return;
+  p.down = false;
+  // Let go where it went down: the UI layer clicks only if the control is still the
+  // one there, as it does for a finger.
+  ui.pointer_up(w, p.x, p.y, p.id);
 }
 
-void Controls::pause(eng::World& w) {
-  if (eng::Button* b = pause_button(w)) {
-    b->press();
-    b->release();
-    b->click();
+bool Controls::tap(eng::World& w, UiLayer& ui, const FocusItem* item) {
+  if (!item) return false;
+  const float x = item->rect.x + item->rect.w * 0.5f, y = item->rect.y + item->rect.h * 0.5f;
+  ui.pointer_down(w, x, y, kTapPointer);
+  ui.pointer_up(w, x, y, kTapPointer);
+  return true;
+}
+
+bool Controls::resume_or_back(eng::World& w, UiLayer& ui) {
+  if (tap(w, ui, find_item(w, is_resume))) return true;
+  return tap(w, ui, nav_.back_item());
+}
+
+bool Controls::pause_level(eng::World& w, UiLayer& ui) {
+  update_focus(w, ui);
+  if (find_item(w, is_resume)) return false;  // paused already
+  return tap(w, ui, find_item(w, is_pause));
+}
+
+void Controls::navigate(FocusMove m, eng::World& w) {
+  engaged_ = true;
+  const FocusItem* f = nav_.focused_item();
+  if (f && f->slider && (m == FocusMove::Left || m == FocusMove::Right)) {
+    eng::GameObject* o = w.get(f->id);
+    if (eng::Slider* s = o ? o->get_component<eng::Slider>() : nullptr) {
+      const float step = (s->max_value() - s->min_value()) / 20;
+      s->set_value_from_player(s->value() + (m == FocusMove::Right ? step : -step));
+    }
+  } else {
+    nav_.move(m);
   }
+  // Whatever the move did, the player looks at the focus now.
+  chosen_ = nav_.focused();
 }
 
-void Controls::handle(const SDL_Event& e, eng::World& w) {
+void Controls::handle(const SDL_Event& e, eng::World& w, UiLayer& ui) {
   switch (e.type) {
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
-      if (e.key.repeat) return;
-      const SDL_Scancode sc = e.key.keysym.scancode;
+      const int sc = e.key.keysym.scancode;
       const bool down = e.type == SDL_KEYDOWN;
-      // Space is the brake in the car; a press that began as the action key ends as one.
-      if (sc == SDL_SCANCODE_SPACE) {
-        if (down) space_action_ = !driven_car(w);
-        if (space_action_) action(w, down);
-        if (!down) space_action_ = false;
+      if (sc <= 0 || sc >= SDL_NUM_SCANCODES) return;
+      if (e.key.repeat) {
+        // A held arrow or Tab walks the focus on, as in any list.
+        if (down && !moving_live(w)) {
+          if (sc == SDL_SCANCODE_TAB) navigate((e.key.keysym.mod & KMOD_SHIFT) ? FocusMove::Prev : FocusMove::Next, w);
+          if (sc == SDL_SCANCODE_UP) navigate(FocusMove::Up, w);
+          if (sc == SDL_SCANCODE_DOWN) navigate(FocusMove::Down, w);
+          if (sc == SDL_SCANCODE_LEFT) navigate(FocusMove::Left, w);
+          if (sc == SDL_SCANCODE_RIGHT) navigate(FocusMove::Right, w);
+        }
+        return;
       }
-      if (sc == SDL_SCANCODE_E) action(w, down);
-      if (sc == SDL_SCANCODE_ESCAPE && down) pause(w);
+      if (down) {
+        // A row of the key panel waiting for a key takes it, whatever it is.
+        if (KeyBindings* kb = key_bindings(w); kb && kb->waiting() >= 0) {
+          kb->capture(sc);
+          return;
+        }
+      }
+      down_[static_cast<size_t>(sc)] = down;
+      reload_keys();
+      const bool moving = moving_live(w);
+      if (down) {
+        engaged_ = true;
+        if (sc == SDL_SCANCODE_TAB) navigate((e.key.keysym.mod & KMOD_SHIFT) ? FocusMove::Prev : FocusMove::Next, w);
+        if (!moving) {
+          if (sc == SDL_SCANCODE_UP) navigate(FocusMove::Up, w);
+          if (sc == SDL_SCANCODE_DOWN) navigate(FocusMove::Down, w);
+          if (sc == SDL_SCANCODE_LEFT) navigate(FocusMove::Left, w);
+          if (sc == SDL_SCANCODE_RIGHT) navigate(FocusMove::Right, w);
+        }
+        if (sc == SDL_SCANCODE_ESCAPE && !resume_or_back(w, ui)) tap(w, ui, find_item(w, is_pause));
+        if (sc == keys_[keys::Pause] && !tap(w, ui, find_item(w, is_resume))) tap(w, ui, find_item(w, is_pause));
+        if (sc == keys_[keys::Horn]) tap(w, ui, find_item(w, is_horn));
+      }
+      if (sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER) {
+        if (!(e.key.keysym.mod & KMOD_ALT)) press(enter_, down, w, ui, nullptr, true);
+      }
+      if (sc == keys_[keys::Use]) press(use_, down, w, ui, action_item(w), false);
+      // The Brake key is the brake in the car; a press that began as an action key
+      // ends as one.
+      if (sc == keys_[keys::Brake] && (!down || !driven_car(w))) press(brake_, down, w, ui, action_item(w), false);
       return;
     }
     case SDL_CONTROLLERDEVICEADDED:
@@ -78,11 +197,46 @@ void Controls::handle(const SDL_Event& e, eng::World& w) {
       if (pad_ && e.cdevice.which == pad_id_) close();
       return;
     case SDL_CONTROLLERBUTTONDOWN:
-    case SDL_CONTROLLERBUTTONUP:
+    case SDL_CONTROLLERBUTTONUP: {
       if (e.cbutton.which != pad_id_) return;
-      if (e.cbutton.button == SDL_CONTROLLER_BUTTON_A) action(w, e.type == SDL_CONTROLLERBUTTONDOWN);
-      if (e.cbutton.button == SDL_CONTROLLER_BUTTON_START && e.type == SDL_CONTROLLERBUTTONDOWN) pause(w);
+      const bool down = e.type == SDL_CONTROLLERBUTTONDOWN;
+      if (down) engaged_ = true;
+      switch (e.cbutton.button) {
+        case SDL_CONTROLLER_BUTTON_A:
+          press(pad_a_, down, w, ui, action_item(w), false);
+          break;
+        case SDL_CONTROLLER_BUTTON_B:
+          if (down) resume_or_back(w, ui);
+          break;
+        case SDL_CONTROLLER_BUTTON_START:
+          if (down && !tap(w, ui, find_item(w, is_resume))) tap(w, ui, find_item(w, is_pause));
+          break;
+        case SDL_CONTROLLER_BUTTON_Y:
+          if (down) tap(w, ui, find_item(w, is_horn));
+          break;
+        case SDL_CONTROLLER_BUTTON_DPAD_UP:
+          if (down) navigate(FocusMove::Up, w);
+          break;
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+          if (down) navigate(FocusMove::Down, w);
+          break;
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+          if (down) navigate(FocusMove::Left, w);
+          break;
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+          if (down) navigate(FocusMove::Right, w);
+          break;
+        case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
+          if (down) navigate(FocusMove::Prev, w);
+          break;
+        case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER:
+          if (down) navigate(FocusMove::Next, w);
+          break;
+        default:
+          break;
+      }
       return;
+    }
     default:
       return;
   }
@@ -99,6 +253,12 @@ glm::vec2 ground_direction(eng::World& w, glm::vec2 v) {
   fwd = glm::normalize(fwd);
   const glm::vec2 right{fwd.y, -fwd.x};  // a quarter turn clockwise seen from above
   return right * v.x + fwd * v.y;
+}
+
+glm::vec2 screen_direction(eng::World& w, glm::vec2 g) {
+  // ground_direction is a rotation (or nothing): its inverse is its transpose.
+  const glm::vec2 right = ground_direction(w, {1, 0}), fwd = ground_direction(w, {0, 1});
+  return {glm::dot(g, right), glm::dot(g, fwd)};
 }
 
 // The car's input from everything the player may hold; false when there is no car
@@ -118,20 +278,20 @@ bool Controls::drive(eng::World& w, glm::vec2 car_touch) {
     send_walk(w, 0, 0);
     walking_ = false;
   }
-  const Uint8* k = SDL_GetKeyboardState(nullptr);
   // The scene's pedals and left/right buttons drive through the canvas's own script
   // (CarTouchControls), as the input script's `down` does; not counted again here.
   float steer = car_touch.x, throttle = car_touch.y, brake = 0;
-  steer += static_cast<float>(k[SDL_SCANCODE_D] || k[SDL_SCANCODE_RIGHT]) -
-           static_cast<float>(k[SDL_SCANCODE_A] || k[SDL_SCANCODE_LEFT]);
-  throttle += static_cast<float>(k[SDL_SCANCODE_W] || k[SDL_SCANCODE_UP]) -
-              static_cast<float>(k[SDL_SCANCODE_S] || k[SDL_SCANCODE_DOWN]);
-  if (k[SDL_SCANCODE_SPACE] && !space_action_) brake = 1;
+  steer += static_cast<float>(key(keys_[keys::Right]) || key(SDL_SCANCODE_RIGHT)) -
+           static_cast<float>(key(keys_[keys::Left]) || key(SDL_SCANCODE_LEFT));
+  throttle += static_cast<float>(key(keys_[keys::Forward]) || key(SDL_SCANCODE_UP)) -
+              static_cast<float>(key(keys_[keys::Back]) || key(SDL_SCANCODE_DOWN));
+  if (key(keys_[keys::Brake]) && !brake_.down) brake = 1;
   if (pad_) {
     constexpr float kDead = 0.2f;
     const float sx = stick(pad_, SDL_CONTROLLER_AXIS_LEFTX);
     if (std::abs(sx) > kDead) steer += (sx - std::copysign(kDead, sx)) / (1 - kDead);
     throttle += stick(pad_, SDL_CONTROLLER_AXIS_TRIGGERRIGHT) - stick(pad_, SDL_CONTROLLER_AXIS_TRIGGERLEFT);
+    if (SDL_GameControllerGetButton(pad_, SDL_CONTROLLER_BUTTON_X)) brake = 1;
   }
   eng::CarInput in{std::clamp(throttle, -1.0f, 1.0f), std::clamp(steer, -1.0f, 1.0f), std::clamp(brake, 0.0f, 1.0f)};
   car_steer_ = in.steer;
@@ -145,23 +305,19 @@ bool Controls::drive(eng::World& w, glm::vec2 car_touch) {
 }
 
 void Controls::apply(eng::World& w, glm::vec2 touch, glm::vec2 car_touch) {
+  reload_keys();
   if (drive(w, car_touch)) return;
-  const Uint8* k = SDL_GetKeyboardState(nullptr);
   glm::vec2 v = touch;
-  v.x += static_cast<float>(k[SDL_SCANCODE_D] || k[SDL_SCANCODE_RIGHT]);
-  v.x -= static_cast<float>(k[SDL_SCANCODE_A] || k[SDL_SCANCODE_LEFT]);
-  v.y += static_cast<float>(k[SDL_SCANCODE_W] || k[SDL_SCANCODE_UP]);
-  v.y -= static_cast<float>(k[SDL_SCANCODE_S] || k[SDL_SCANCODE_DOWN]);
+  v.x += static_cast<float>(key(keys_[keys::Right]) || key(SDL_SCANCODE_RIGHT));
+  v.x -= static_cast<float>(key(keys_[keys::Left]) || key(SDL_SCANCODE_LEFT));
+  v.y += static_cast<float>(key(keys_[keys::Forward]) || key(SDL_SCANCODE_UP));
+  v.y -= static_cast<float>(key(keys_[keys::Back]) || key(SDL_SCANCODE_DOWN));
   if (pad_) {
     glm::vec2 s{stick(pad_, SDL_CONTROLLER_AXIS_LEFTX), -stick(pad_, SDL_CONTROLLER_AXIS_LEFTY)};
     // A round dead zone, then the rest of the throw rescaled to start from zero.
     constexpr float kDead = 0.2f;
     const float len = glm::length(s);
     if (len > kDead) v += s / len * std::min(1.0f, (len - kDead) / (1 - kDead));
-    v.x += static_cast<float>(SDL_GameControllerGetButton(pad_, SDL_CONTROLLER_BUTTON_DPAD_RIGHT)) -
-           static_cast<float>(SDL_GameControllerGetButton(pad_, SDL_CONTROLLER_BUTTON_DPAD_LEFT));
-    v.y += static_cast<float>(SDL_GameControllerGetButton(pad_, SDL_CONTROLLER_BUTTON_DPAD_UP)) -
-           static_cast<float>(SDL_GameControllerGetButton(pad_, SDL_CONTROLLER_BUTTON_DPAD_DOWN));
   }
   if (const float len = glm::length(v); len > 1) v /= len;
 

@@ -1,10 +1,13 @@
 #pragma once
 // Where the window's controls meet the game's scripts by name: the walking
-// controller, the HUD's action button and its pause button. The only file of the
-// front end that knows the game; adapt it here when the game renames something.
+// controller, the HUD's action, pause and resume buttons, the horn, the steering-mode
+// buttons and the key bindings of the settings. The only file of the front end that
+// knows the game; adapt it here when the game renames something.
 #include "engine/core/world.hpp"
 #include "engine/ui/widgets.hpp"
 #include "engine/vehicle/vehicle.hpp"
+
+class KeyBindings;
 
 namespace app::window {
 
@@ -15,6 +18,20 @@ bool send_walk(eng::World& w, float x, float z);
 // active; null otherwise.
 eng::Button* action_button(eng::World& w);
 eng::Button* pause_button(eng::World& w);
+// The pause panel's resume button (bound to Game_Play.OnClickFunction("Resume")).
+bool is_resume_button(const eng::Button& b);
+// A horn: the car's or free drive's button named HornButton.
+bool is_horn_button(const eng::GameObject& o);
+// A button that leaves the level for the menu (HomeButton, MenuButton).
+bool leaves_level(const eng::GameObject& o);
+// The steering mode that a button bound to ControlType(a) (of the settings or the HUD)
+// chooses; -1 for any other button. Allocates nothing.
+int steering_choice(const eng::Button& b);
+// The settings' key bindings script while one is live; null otherwise.
+KeyBindings* key_bindings(eng::World& w);
+// Whether the player moves a character or a car now, so that the arrow keys walk or
+// drive instead of moving the focus.
+bool moving_live(eng::World& w);
 
 // The HUD's walking pad and the knob on it, while the pad is shown; nulls otherwise
 // (and a null knob when the pad has none). Asked every frame, so it allocates nothing.

@@ -127,6 +127,14 @@ void Mixer::update(eng::World& w) {
   SDL_UnlockAudioDevice(device_);
 }
 
+void Mixer::set_muted(bool muted) {
+  muted_ = muted;
+  if (!device_) return;
+  SDL_LockAudioDevice(device_);
+  master_target_ = muted ? 0.0f : 1.0f;
+  SDL_UnlockAudioDevice(device_);
+}
+
 void Mixer::callback(void* self, Uint8* stream, int len) {
   auto* m = static_cast<Mixer*>(self);
   const int frames = len / static_cast<int>(sizeof(float)) / m->channels_;
@@ -152,8 +160,13 @@ void Mixer::render(float* out, int frames) {
   }
   std::erase_if(voices_,
                 [](const Voice& v) { return (!v.alive && v.gain <= 0) || (!v.loop && v.pos >= v.data->duration); });
-  for (ptrdiff_t i = 0, n = static_cast<ptrdiff_t>(frames) * channels_; i < n; ++i)
-    out[i] = std::clamp(out[i], -1.0f, 1.0f);
+  for (int i = 0; i < frames; ++i) {
+    master_ += std::clamp(master_target_ - master_, -glide, glide);
+    for (int c = 0; c < channels_; ++c) {
+      float& o = out[static_cast<ptrdiff_t>(i) * channels_ + c];
+      o = std::clamp(o * master_, -1.0f, 1.0f);
+    }
+  }
 }
 
 }  // namespace app::window

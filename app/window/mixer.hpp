@@ -31,6 +31,10 @@ class Mixer {
   bool is_open() const { return device_ != 0; }
   // Takes the world's playing sounds as the voices to render from now on.
   void update(eng::World& w);
+  // Silence while the window is in the background; the voices play on unheard, so
+  // that coming back finds them where they would be. Glides like any gain.
+  void set_muted(bool muted);
+  bool muted() const { return muted_; }
 
   // The synthesis itself, for a voice `t` seconds into `clip` (exposed for tests).
   // `noise` is the voice's noise generator state.
@@ -58,6 +62,8 @@ class Mixer {
   int channels_ = 2;
   std::vector<Voice> voices_;           // guarded by the device lock
   std::vector<eng::PlayingSound> now_;  // the main thread's, kept to be refilled every frame
+  bool muted_ = false;
+  float master_ = 1, master_target_ = 1;  // guarded by the device lock
 };
 
 }  // namespace app::window

@@ -4,8 +4,8 @@
 // A frame, in order:
 //   1. advance the clock by the measured time since the last frame, capped at 0.1 s
 //      (not for frame 0), then run the input script's line for this frame
-//   2. window events: quit, focus (the app's pause), fullscreen keys, mouse and
-//      fingers, keys, pad
+//   2. window events: quit, focus (losing it pauses a level, mutes the sound and is
+//      the app's pause), fullscreen keys, mouse and fingers, keys, pad
 //   3. the walk (or the car's pedals and steering) from the held keys, the pad and
 //      the on-screen controls; the world's frame
 //   4. sound: the mixer takes what plays now
@@ -39,6 +39,7 @@
 #include "app/harness.hpp"
 #include "app/window/car_controls.hpp"
 #include "app/window/controls.hpp"
+#include "app/window/device_script.hpp"
 #include "app/window/game_input.hpp"
 #include "app/window/mixer.hpp"
 #include "app/window/quiet_stderr.hpp"
@@ -162,6 +163,9 @@ CLI::App* add_play_command(CLI::App& cli, PlayOptions& o, std::string& content_d
       ->capture_default_str();
   c->add_flag("--quit-after-script", o.quit_after_script,
               "Quit once the input script has run to its end (and its screenshots are taken)");
+  c->add_option("--walk-by", o.walk_by,
+                "keys or pad: the script's walk steers through the keys or the virtual pad's stick, as a player would")
+      ->check(CLI::IsMember({"keys", "pad"}));
   return c;
 }
 
@@ -182,8 +186,8 @@ int play_command(const PlayOptions& o) {
   }
   std::stable_sort(shots.begin(), shots.end(), [](const Shot& a, const Shot& b) { return a.seconds < b.seconds; });
   std::stable_sort(line_shots.begin(), line_shots.end(), [](const Shot& a, const Shot& b) { return a.line < b.line; });
-  if ((!line_shots.empty() || o.quit_after_script) && o.script.empty()) {
-    fmt::print(stderr, "--screenshot line:N and --quit-after-script need --script\n");
+  if ((!line_shots.empty() || o.quit_after_script || !o.walk_by.empty()) && o.script.empty()) {
+    fmt::print(stderr, "--screenshot line:N, --quit-after-script and --walk-by need --script\n");
     return 2;
   }
   {
@@ -243,6 +247,10 @@ int play_command(const PlayOptions& o) {
   // back (unless --verbose): a missing display is said below in one line.
   window::QuietStderr quiet_video(!o.verbose);
   if (!o.verbose) SDL_LogSetOutputFunction(window::sdl_log_quietly, nullptr);
+  // A window without the keyboard's focus gets no pad events, and a window on the
+  // offscreen driver never has it: a scripted run, whose pad is the script's, takes
+  // them all the same.
+  if (have_script) SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
   // Without a game controller subsystem (no device access) the keyboard still plays.
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER) != 0 &&
       SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
@@ -350,15 +358,18 @@ int play_command(const PlayOptions& o) {
     const int stop = next_line_shot < line_shots.size() ? line_shots[next_line_shot].line : INT_MAX;
     while (fed < lines.size() && lines[fed].number < stop) player->push(std::move(lines[fed++]));
   };
+  window::DeviceScript devices(win.win);
   if (have_script) {
     player = std::make_unique<ScriptPlayer>(w, std::vector<ScriptLine>{}, 60);
     player->set_click_router(
         [&](eng::GameObject& button, std::string& err) { return ui.click_button(w, button, err); });
+    player->set_device_router([&](const ScriptLine& l, std::string& err) { return devices.run(l, err); });
+    if (!o.walk_by.empty()) devices.walk_by(o.walk_by);
     feed();
   }
 
   int status = 0;
-  bool paused = false;
+  bool unfocused = false;
   size_t next_shot = 0;
   std::vector<unsigned char> pixels;
   FrameStats stats;
@@ -374,7 +385,11 @@ int play_command(const PlayOptions& o) {
   // The window's events (quit, focus, fullscreen keys, mouse and fingers, keys, pad),
   // then the walk and the car from the held keys, the sticks and the on-screen
   // controls. Closing the window stops the run before the world's frame.
+  std::vector<eng::ObjectId> selected;
+  eng::ObjectId traced_focus;
   FunctionSource window_input([&](eng::World&) {
+    devices.frame();
+    controls.update_focus(w, ui);
     {
       const window::WalkPad pad = window::walk_pad(w);
       // In the car the walking pad would steer nothing: it is not shown. The car
@@ -399,23 +414,36 @@ int play_command(const PlayOptions& o) {
       switch (e.type) {
         case SDL_QUIT:  // the close box, and SIGTERM / SIGINT, which SDL turns into this
           return InputSource::Verdict::Stop;
-        case SDL_WINDOWEVENT:
-          if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && !paused) {
-            paused = true;
+        case SDL_WINDOWEVENT: {
+          // Away (another window has the keys, or this one is minimised): let go of
+          // everything held, pause a level as its pause button does, silence; back:
+          // the sound returns and the pause panel waits for the player.
+          const auto ev = e.window.event;
+          const bool away = ev == SDL_WINDOWEVENT_FOCUS_LOST || ev == SDL_WINDOWEVENT_MINIMIZED;
+          const bool back = ev == SDL_WINDOWEVENT_FOCUS_GAINED ||
+                            (ev == SDL_WINDOWEVENT_RESTORED && (SDL_GetWindowFlags(win.win) & SDL_WINDOW_INPUT_FOCUS));
+          if (away && !unfocused) {
+            unfocused = true;
             ui.cancel_pointers(w);  // the ups may never come
             car_ui.cancel();
             touch.cancel();
+            controls.forget_keys();
+            controls.pause_level(w, ui);
             w.app_pause(true);
-          } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED && paused) {
-            paused = false;
+            mixer.set_muted(true);
+          } else if (back && unfocused) {
+            unfocused = false;
             w.app_pause(false);
+            mixer.set_muted(false);
           }
           break;
+        }
         // A touch comes as finger events and again as a mouse made up from the first
         // finger: the fingers are taken, the made-up mouse is not.
         case SDL_MOUSEBUTTONDOWN:
           if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID)
             touch.down(window::kMouse, static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+          if (e.button.which != SDL_TOUCH_MOUSEID) controls.pointer_used();
           if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID &&
               !car_down(static_cast<float>(e.button.x), static_cast<float>(e.button.y), window::kMouse))
             ui.pointer_down(w, static_cast<float>(e.button.x), static_cast<float>(e.button.y));
@@ -442,6 +470,7 @@ int play_command(const PlayOptions& o) {
           const window::PointerId id = e.tfinger.fingerId;
           if (e.type == SDL_FINGERDOWN) {
             touch.down(id, x, y);
+            controls.pointer_used();
             if (!car_down(x, y, id)) ui.pointer_down(w, x, y, id);
           } else if (e.type == SDL_FINGERUP) {
             touch.up(id);
@@ -460,11 +489,11 @@ int play_command(const PlayOptions& o) {
             SDL_SetWindowFullscreen(win.win, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
             break;
           }
-          controls.handle(e, w);
+          controls.handle(e, w, ui);
           break;
         }
         default:
-          controls.handle(e, w);
+          controls.handle(e, w, ui);
           break;
       }
     }
@@ -476,6 +505,12 @@ int play_command(const PlayOptions& o) {
     }
     car_ui.update(w.clock().unscaled_delta_time());
     controls.apply(w, ui.stick(), car_ui.input());
+    // The trace says where the keys' focus goes (the window's own event kind).
+    if (eng::TraceWriter* t = w.trace(); t && controls.focus().focused() != traced_focus) {
+      traced_focus = controls.focus().focused();
+      const eng::GameObject* o = w.get(traced_focus);
+      t->begin("focus").str("obj", o ? o->path() : std::string()).end();
+    }
     return InputSource::Verdict::Go;
   });
   // The script's line first, then the window's input; the time limit is the
@@ -511,6 +546,16 @@ int play_command(const PlayOptions& o) {
     ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();
     ui.refresh(w, static_cast<float>(ww), static_cast<float>(wh));
+    {
+      // The steering mode in use shows on the buttons that choose it; the focus ring
+      // shows once the keys or the pad are in use.
+      selected.clear();
+      const int mode = eng::vehicle::mobile_steering();
+      for (const window::UiWidget& wd : ui.widgets())
+        if (wd.button && window::steering_choice(*wd.button) == mode) selected.push_back(wd.obj->id());
+      ui.set_selected(selected);
+      ui.set_focus(controls.shown_focus());
+    }
     {
       // The wheel or stick goes with the mission's car controls: a panel over them
       // (the fade, the pause panel) covers it too.

@@ -25,6 +25,7 @@ struct PlayOptions {
   bool verbose = false;
   bool quit_after_script = false;
   std::string chain = "first";
+  std::string walk_by;  // "keys" or "pad": the script's `walk` goes through them
 };
 
 // Adds the `play` subcommand; --content, --data-dir and --config write the strings

@@ -358,6 +358,8 @@ void UiLayer::draw_widget(ImDrawList& dl, const UiWidget& wd, const Hit& hover, 
     // The button's own image shows its state the usual way: a little darker under
     // the pointer, darker while held, faded when it cannot be used.
     if (wd.button) {
+      if (std::find(selected_.begin(), selected_.end(), wd.obj->id()) != selected_.end())
+        c = {c.r + (1 - c.r) * 0.3f, c.g + (1 - c.g) * 0.3f, c.b + (1 - c.b) * 0.3f, c.a};  // lighter
       if (!wd.button->interactable)
         c = tint(c, 0.78f, 0.5f);
       else if (wd.button->pressed())
@@ -369,6 +371,15 @@ void UiLayer::draw_widget(ImDrawList& dl, const UiWidget& wd, const Hit& hover, 
       fill_rect(dl, r, c, eng::FillMethod::Horizontal, normalized(*wd.fill_of), true);
     else
       fill_rect(dl, r, c, wd.image->fill_method, wd.image->fill_amount(), wd.image->fill_clockwise);
+  }
+  if (wd.button && std::find(selected_.begin(), selected_.end(), wd.obj->id()) != selected_.end()) {
+    // The chosen one: a white border inside the button, and a bar under its label.
+    const float k = std::max(1.0f, height_ / eng::kReferenceHeight);
+    const float t = 4 * k;
+    dl.AddRect(ImVec2(r.x + t * 0.5f, r.y + t * 0.5f), ImVec2(r.x + r.w - t * 0.5f, r.y + r.h - t * 0.5f),
+               IM_COL32(255, 255, 255, 255), 0, 0, t);
+    dl.AddRectFilled(ImVec2(r.x + r.w * 0.3f, r.y + r.h - 3 * t), ImVec2(r.x + r.w * 0.7f, r.y + r.h - 2 * t),
+                     IM_COL32(255, 255, 255, 255));
   }
   if (wd.raw) fill_rect(dl, r, wd.raw->color, eng::FillMethod::None, 1, true);
   if (wd.slider) {
@@ -401,6 +412,39 @@ void UiLayer::draw_widget(ImDrawList& dl, const UiWidget& wd, const Hit& hover, 
 void UiLayer::draw(ImDrawList& dl, long frame) {
   const Hit hover = hit_test(hover_x_, hover_y_);
   for (const UiWidget& wd : widgets_) draw_widget(dl, wd, hover, frame);
+  draw_focus(dl);
+}
+
+void UiLayer::draw_focus(ImDrawList& dl) const {
+  if (!focus_.valid()) return;
+  for (const UiWidget& wd : widgets_) {
+    if (wd.obj->id() != focus_) continue;
+    // Amber with a dark edge outside it, so that it shows on light and dark alike.
+    const float k = std::max(1.0f, height_ / eng::kReferenceHeight);
+    const float gap = 3 * k, t = 4 * k;
+    const ImVec2 a(wd.rect.x - gap - t * 0.5f, wd.rect.y - gap - t * 0.5f);
+    const ImVec2 b(wd.rect.x + wd.rect.w + gap + t * 0.5f, wd.rect.y + wd.rect.h + gap + t * 0.5f);
+    dl.AddRect(ImVec2(a.x - t * 0.5f - k, a.y - t * 0.5f - k), ImVec2(b.x + t * 0.5f + k, b.y + t * 0.5f + k),
+               IM_COL32(20, 20, 30, 200), 6 * k, 0, 1.5f * k);
+    dl.AddRect(a, b, IM_COL32(255, 193, 7, 255), 5 * k, 0, t);
+    return;
+  }
+}
+
+void UiLayer::focusables(std::vector<FocusItem>& out) const {
+  for (const UiWidget& wd : widgets_) {
+    const bool button = wd.button && wd.button->usable() && wd.button->bound();
+    const bool slider = !button && wd.slider && wd.slider->interactable;
+    if (!button && !slider) continue;
+    const float x = wd.rect.x + wd.rect.w * 0.5f, y = wd.rect.y + wd.rect.h * 0.5f;
+    if (wd.rect.w <= 0 || wd.rect.h <= 0 || x < 0 || y < 0 || x > width_ || y > height_) continue;
+    const Hit h = hit_test(x, y);
+    if (button ? h.button != wd.button : h.slider != wd.slider) continue;  // under something
+    const std::string& name = wd.obj->name();
+    const bool back = button && (name == "Back" || name == "Close" || name == "NoButton" ||
+                                 name.ends_with("BackButton") || name.ends_with("CloseButton"));
+    out.push_back({wd.obj->id(), wd.rect, slider, back});
+  }
 }
 
 namespace {
@@ -425,6 +469,7 @@ void UiLayer::draw(ImDrawList& dl, long frame, eng::ObjectId owner, void (*overl
     draw_widget(dl, wd, hover, frame);
   }
   if (!done) overlay(dl, ctx);
+  draw_focus(dl);
 }
 
 bool UiLayer::covered(float x, float y, eng::ObjectId owner) const {

@@ -25,15 +25,24 @@
 //
 // Pointers are told apart by an id: the mouse is kMouse, each finger its own, so a
 // thumb can hold the stick while another taps a button.
+//
+// The keys reach the same controls the pointer can (focusables): a button that is
+// bound to something, or an interactable slider, that is the top widget at its own
+// centre, so a panel over the HUD keeps the HUD's buttons from the keys as it keeps
+// them from the pointer. The focused one is drawn with a ring round it (set_focus);
+// buttons marked selected (set_selected: the steering mode in use) are drawn lighter,
+// with a white border inside.
 #include <imgui.h>
 
 #include <cstdint>
 #include <glm/vec2.hpp>
 #include <initializer_list>
 #include <limits>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "app/window/focus.hpp"
 #include "app/window/ui_text.hpp"
 #include "engine/core/world.hpp"
 #include "engine/ui/rect.hpp"
@@ -101,6 +110,16 @@ class UiLayer {
   // (on-screen controls of another steering mode). Call before refresh; allocates
   // nothing once it has held as many.
   void set_hidden(std::initializer_list<eng::ObjectId> ids) { hidden_.assign(ids.begin(), ids.end()); }
+  // The ring of the keyboard's focus round this control; an invalid id draws none.
+  void set_focus(eng::ObjectId id) { focus_ = id; }
+  // Buttons to draw as the chosen one of their group. Allocates nothing once it has
+  // held as many.
+  void set_selected(std::span<const eng::ObjectId> ids) { selected_.assign(ids.begin(), ids.end()); }
+  // The controls the keys can reach, as of the last refresh (see the file comment),
+  // appended to `out` in drawing order. A button whose object is named Back, Close
+  // or NoButton, or whose name ends in BackButton or CloseButton, is marked as its
+  // panel's way back.
+  void focusables(std::vector<FocusItem>& out) const;
   bool stick_held() const { return stick_held_; }
   // The held stick's direction (stick_vector), zero when it is not held.
   glm::vec2 stick() const;
@@ -137,6 +156,7 @@ class UiLayer {
   void drag_to(eng::Slider& s, float x);
   bool on_stick(const Hit& h) const;
   void draw_widget(ImDrawList& dl, const UiWidget& wd, const Hit& hover, long frame);
+  void draw_focus(ImDrawList& dl) const;
 
   TextPainter text_;
   std::vector<UiWidget> widgets_;
@@ -146,6 +166,8 @@ class UiLayer {
   float hover_x_ = -1, hover_y_ = -1;
   std::vector<Held> held_;
   std::vector<eng::ObjectId> hidden_;
+  std::vector<eng::ObjectId> selected_;
+  eng::ObjectId focus_;
   eng::ObjectId stick_pad_, stick_knob_;
   eng::ScreenRect stick_rect_;  // the pad's rect at the last refresh
   bool stick_held_ = false;

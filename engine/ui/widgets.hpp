@@ -138,6 +138,9 @@ class Button : public Component {
   bool click();
   bool usable() const;
   bool pressed() const { return pressed_; }  // between press and release, for drawing
+  // Whether pressing it can do anything: a binding or a listener (a lock's button,
+  // bound to nothing, only takes the touches meant for what lies under it).
+  bool bound() const { return !on_click.empty() || !on_down.empty() || !on_up.empty() || !click_listeners_.empty(); }
 
   bool interactable = true;
   std::vector<OpBinding> on_click, on_down, on_up;

@@ -88,20 +88,24 @@ int mobile_mode() { return eng::vehicle::mobile_steering(); }
 
 void set_mobile_mode(int mode, const eng::GameObject& source) { eng::vehicle::set_mobile_steering(mode, source); }
 
-bool apply_control_type(int a, const eng::GameObject& source) {
+int mode_of_control_type(int a) {
   switch (a) {
     case 1:
-      set_mobile_mode(kTouchButtons, source);
-      return true;
+      return kTouchButtons;
     case 2:
-      set_mobile_mode(kSteeringWheel, source);
-      return true;
+      return kSteeringWheel;
     case 3:
-      set_mobile_mode(kTilt, source);
-      return true;
+      return kTilt;
     default:
-      return false;
+      return -1;
   }
+}
+
+bool apply_control_type(int a, const eng::GameObject& source) {
+  const int mode = mode_of_control_type(a);
+  if (mode < 0) return false;
+  set_mobile_mode(mode, source);
+  return true;
 }
 
 }  // namespace steering

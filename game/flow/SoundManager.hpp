@@ -75,5 +75,7 @@ void set_mobile_mode(int mode, const eng::GameObject& source);
 // buttons, 2 steering wheel, 3 tilt; any other value changes nothing. Returns
 // whether the mode was set.
 bool apply_control_type(int a, const eng::GameObject& source);
+// The mode that control type `a` chooses by that table; -1 for one that chooses none.
+int mode_of_control_type(int a);
 
 }  // namespace steering

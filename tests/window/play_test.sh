@@ -5,16 +5,20 @@
 # a covered button failing its script line, level 0 played to its end through the
 # menu and the HUD as a person would (its HUD and its completion panel looked at),
 # a free-drive course from the garage to the finish (the showroom, the checkpoint
-# arrow and the car controls, the celebration and the completion panel), and that
-# nothing is left in the working directory.
+# arrow and the car controls, the celebration and the completion panel), level 0
+# again with the keyboard alone and with a gamepad (SDL's virtual controller),
+# losing the window's focus pausing the level, the settings with the keys (a
+# slider, the steering mode, a key rebound), and that nothing is left in the
+# working directory.
 #   play_test.sh EXPECTING PNG_PROBE CONTENT_DIR [DOCS_DIR]
 # With DOCS_DIR the screenshots of the splash, the menu, level 0's cut scene (the
 # family), its HUD and its completion panel, the garage, a course with its arrow and
 # the finish, the dance game, and the level grid and level 0's HUD at 800x600,
 # 1280x720 and 2560x1080 are copied there as well.
 #
-# Level 0 takes most of a minute of real time (the game runs on the clock), so it
-# plays in the background while the shorter runs go one after the other.
+# Level 0 and free drive take most of a minute of real time each (the game runs on
+# the clock), so level 0 and the course play in the background while the shorter runs
+# go one after the other, and then level 0 by the keys and by a pad beside the settings.
 set -u
 exe=$(realpath "$1") probe=$(realpath "$2") content=$(realpath "$3") docs=${4:+$(realpath -m "$4")}
 work=$(mktemp -d)
@@ -385,6 +389,199 @@ if [[ -f $content/scenes/Menu.json ]]; then
   expect_png "$work/unremembered.png" 1280 720
   [[ $(grep -c 'window.json:1: .*the window opens at its default size' "$work/broken.log") == 1 ]] ||
     fail "no one-line warning for the broken window file: $(cat "$work/broken.log")"
+fi
+
+# 0d. Level 0 with the keyboard alone: the menu's buttons with Enter as the focus
+# finds them, SKIP, walking with the movement keys (`--walk-by keys`: the script's
+# walk holds W/A/S/D toward the zone as a player would), Esc pausing and resuming,
+# E for the action button, Space held on the brush button, Enter on the baking
+# button. 0e. The same with a gamepad: A, the left stick, B; and the window losing
+# its focus in the level, which pauses it until the player resumes. These two start
+# once the runs above are over, so that no more than two levels play at once.
+kb_pid= pad_pid=
+if [[ -f $content/scenes/Menu.json && -f $content/scenes/Gameplay.json ]]; then
+  cat >"$work/keys.txt" <<'SCRIPT'
+wait 0.3
+key Enter                           # Play: the main panel's first control has the focus
+wait 0.1
+key Enter                           # Career
+wait 0.1
+key Enter                           # the first level
+wait 14
+key Enter                           # SKIP
+wait 0.2
+walk PlayerHandler.TriggerPoint1
+wait 0.5
+key Escape                          # pause
+wait 0.5
+# screenshot keys-pause
+key Escape                          # resume
+wait 0.2
+key E                               # the action button
+wait 2.5                            # the brush button appears and takes the focus
+key Space down
+wait 1
+# screenshot keys-brush
+wait 2
+key Space up
+walk PlayerHandler.TriggerPoint2
+wait 0.3
+key E
+wait 7.3
+walk PlayerHandler.TriggerPoint3
+wait 0.3
+key E
+wait 2.3
+key Enter                           # the baking button
+wait 6.3
+walk PlayerHandler.TriggerPoint4
+wait 1.5
+key E
+wait 4.3
+SCRIPT
+  cat >"$work/pad.txt" <<'SCRIPT'
+wait 0.3
+pad connect
+wait 0.2
+pad a                               # Play
+wait 0.2
+pad a                               # Career
+wait 0.2
+pad a                               # the first level
+wait 14
+pad a                               # SKIP
+wait 0.2
+walk PlayerHandler.TriggerPoint1
+wait 0.5
+window focus-lost                   # pauses the level as its pause button does
+wait 1
+window focus-gained                 # the pause panel waits for the player
+wait 0.5
+pad b                               # resume
+wait 0.2
+pad a                               # the action button
+wait 2.5
+pad a down                          # the brush
+wait 3
+pad a up
+walk PlayerHandler.TriggerPoint2
+wait 0.3
+pad a
+wait 7.3
+walk PlayerHandler.TriggerPoint3
+wait 0.3
+pad a
+wait 2.3
+pad a                               # the baking button
+wait 6.3
+walk PlayerHandler.TriggerPoint4
+wait 1.5
+pad a
+wait 4.3
+SCRIPT
+  play --data-dir "$work/keys" --scene Menu --set Accept=1 --script "$work/keys.txt" --walk-by keys \
+    --quit-after-script --config "$work/level0-config/noads.json" --seconds 400 \
+    --screenshot "line:$(grep -n '^# screenshot keys-pause' "$work/keys.txt" | cut -d: -f1):$work/keys-pause.png" \
+    --screenshot "line:$(grep -n '^# screenshot keys-brush' "$work/keys.txt" | cut -d: -f1):$work/keys-brush.png" \
+    --trace "$work/keys.trace" >"$work/keys.log" 2>&1 &
+  kb_pid=$!
+  play --data-dir "$work/pad" --scene Menu --set Accept=1 --script "$work/pad.txt" --walk-by pad --size 640x360 \
+    --quit-after-script --config "$work/level0-config/noads.json" --seconds 400 \
+    --trace "$work/pad.trace" >"$work/pad.log" 2>&1 &
+  pad_pid=$!
+fi
+
+# 6. The settings with the keys: a slider moved with the arrows, the steering wheel
+# chosen (and drawn as the chosen one), the key panel opened and the action key
+# rebound to Q; Esc leaves the key panel.
+if [[ -f $content/scenes/Menu.json ]]; then
+  cat >"$work/settings.txt" <<'SCRIPT'
+wait 0.3
+key Tab                             # Play -> Store
+key Tab                             # -> Settings
+key Enter
+wait 0.1
+key Left                            # the music slider has the focus: down a twentieth
+key Down                            # the effects slider
+key Down                            # the steering wheel button
+key Enter
+wait 0.1
+# screenshot settings
+key Down                            # Save
+key Left                            # Keys
+key Enter
+wait 0.1
+key Right                           # the action's row
+key Enter
+key Q
+wait 0.1
+# screenshot keys
+key Escape
+wait 0.1
+SCRIPT
+  play --data-dir "$work/settings" --scene Menu --set Accept=1 --script "$work/settings.txt" --quit-after-script \
+    --seconds 20 --screenshot "line:$(grep -n '^# screenshot settings' "$work/settings.txt" | cut -d: -f1):$work/settings.png" \
+    --screenshot "line:$(grep -n '^# screenshot keys' "$work/settings.txt" | cut -d: -f1):$work/keys.png" \
+    --trace "$work/settings.trace" >"$work/settings.log" 2>&1 || fail "settings run exited $? ($(tail -3 "$work/settings.log"))"
+  grep -q '"e":"value","obj":"/Canvas/SettingsPanel/MusicSlider".*"v":0.95' "$work/settings.trace" ||
+    fail "Left did not move the music slider"
+  grep -q '"e":"car",.*"steering":2' "$work/settings.trace" || fail "Enter on the wheel button did not choose the wheel"
+  grep -q '"e":"pref","op":"set","key":"Key.Action","type":"int","v":20' "$work/settings.trace" ||
+    fail "the action key was not rebound to Q"
+  grep -q '"e":"text","obj":"/Canvas/SettingsPanel/KeysPanel/ActionKey/Label".*"v":"Action / hold: Q"' \
+    "$work/settings.trace" || fail "the action's row does not say Q"
+  grep -q '"e":"active","obj":"/Canvas/SettingsPanel/KeysPanel".*"v":false' "$work/settings.trace" ||
+    fail "Esc did not leave the key panel"
+  expect_png "$work/settings.png" 1280 720
+  # The chosen mode's button: a white border inside it; the focus: an amber ring.
+  expect_colour "$work/settings.png" "the chosen steering mode's border" 531 505 2 30 ffffff 10
+  expect_colour "$work/settings.png" "the focus ring" 524 505 2 30 ffc107 40
+  expect_png "$work/keys.png" 1280 720
+  if [[ -n $docs ]]; then
+    cp "$work/settings.png" "$docs/screenshot-settings.png"
+    cp "$work/keys.png" "$docs/screenshot-keys.png"
+  fi
+fi
+
+# 0d and 0e, continued.
+t_of() { grep -F "\"cmd\":\"$2\"" "$1" | head -1 | sed 's/.*"t":\([0-9.]*\),.*/\1/'; }
+for run in keys pad; do
+  pid=$kb_pid
+  [[ $run == pad ]] && pid=$pad_pid
+  [[ -n $pid ]] || continue
+  wait "$pid"
+  status=$?
+  [[ $status == 0 ]] || fail "level 0 by $run exited $status ($(tail -3 "$work/$run.log"))"
+  grep -q '"e":"active","obj":"/Canvas/CompletePenal".*"v":true' "$work/$run.trace" ||
+    fail "level 0 by $run did not reach its completion panel"
+  grep -q '"e":"pref","op":"set","key":"Coins","type":"int","v":250' "$work/$run.trace" ||
+    fail "level 0 by $run did not pay its 250 coins"
+  for b in BurshButton BakingButton; do
+    grep -q "\"e\":\"focus\",\"obj\":\"/Canvas/$b\"" "$work/$run.trace" || fail "by $run, $b never had the focus"
+  done
+done
+if [[ -n $kb_pid ]]; then
+  # Esc paused (the panel, time scale 0) and Esc resumed.
+  sed -n '/"cmd":"key Escape"/,$p' "$work/keys.trace" | grep -q '"e":"active","obj":"/Canvas/Pause_Penal".*"v":true' ||
+    fail "Esc did not show the pause panel"
+  [[ $(grep -c '"e":"timescale","v":0' "$work/keys.trace") -ge 1 ]] || fail "Esc did not stop the clock"
+  expect_png "$work/keys-pause.png" 1280 720
+  expect_colour "$work/keys-brush.png" "the focus ring round the brush button" 1078 420 2 60 ffc107 40
+  if [[ -n $docs ]]; then
+    cp "$work/keys-brush.png" "$docs/screenshot-keys-brush.png"
+  fi
+fi
+if [[ -n $pad_pid ]]; then
+  # Losing the focus paused the level: the pause panel, the clock stopped until B.
+  after_lost=$(sed -n '/"cmd":"window focus-lost"/,/"cmd":"pad b"/p' "$work/pad.trace")
+  grep -q '"e":"active","obj":"/Canvas/Pause_Penal".*"v":true' <<<"$after_lost" ||
+    fail "losing the focus did not show the pause panel"
+  grep -q '"e":"active","obj":"/Canvas/Pause_Penal".*"v":false' <<<"$after_lost" &&
+    fail "the pause panel went before the player resumed"
+  lost=$(t_of "$work/pad.trace" "wait 1") back=$(t_of "$work/pad.trace" "pad b")
+  [[ -n $lost && $lost == "$back" ]] || fail "the game clock ran while the window was away ($lost, then $back)"
+  sed -n '/"cmd":"pad b"/,$p' "$work/pad.trace" | grep -q '"e":"active","obj":"/Canvas/Pause_Penal".*"v":false' ||
+    fail "B did not resume"
 fi
 
 # 4. ImGui keeps no imgui.ini (nor anything else) in the working directory.
