@@ -534,8 +534,8 @@ SCRIPT
     fail "Esc did not leave the key panel"
   expect_png "$work/settings.png" 1280 720
   # The chosen mode's button: a white border inside it; the focus: an amber ring.
-  expect_colour "$work/settings.png" "the chosen steering mode's border" 531 505 2 30 ffffff 10
-  expect_colour "$work/settings.png" "the focus ring" 524 505 2 30 ffc107 40
+  expect_colour "$work/settings.png" "the chosen steering mode's border" 516 505 2 30 ffffff 10
+  expect_colour "$work/settings.png" "the focus ring" 509 505 2 30 ffc107 40
   expect_png "$work/keys.png" 1280 720
   if [[ -n $docs ]]; then
     cp "$work/settings.png" "$docs/screenshot-settings.png"
