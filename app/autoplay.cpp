@@ -359,7 +359,7 @@ int autoplay_command(const AutoplayOptions& o) {
   catch_stop_signals();
   int status = 0;
   {
-    auto session = open_session(o.content_dir, data.path(), o.config, trace_out.writer());
+    auto session = open_session(o.content_dir, data.path(), o.config, trace_out.writer(), data.temporary());
     if (session) session->world->app().chain = o.chain;
     // The built-in player closes the ads itself, as a person would.
     if (session) session->world->module<eng::sdk::Services>().config.ads.viewer.closes = false;

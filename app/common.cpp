@@ -61,8 +61,8 @@ bool load_config(const std::filesystem::path& file, PlatformConfig& out, std::st
 }
 
 std::unique_ptr<Session> open_session(const std::filesystem::path& content_dir, const std::filesystem::path& data_dir,
-                                      const std::optional<std::filesystem::path>& config_file,
-                                      eng::TraceWriter* trace) {
+                                      const std::optional<std::filesystem::path>& config_file, eng::TraceWriter* trace,
+                                      bool scratch_store) {
   auto s = std::make_unique<Session>();
   if (config_file) {
     std::string err;
@@ -96,6 +96,7 @@ std::unique_ptr<Session> open_session(const std::filesystem::path& content_dir, 
   // headless run retries on frame time and stays reproducible.
   eng::PrefStore::Options store_options;
   store_options.clock = [w = s->world.get()] { return w->clock().real_time(); };
+  store_options.sync_to_disk = !scratch_store;
   s->prefs = std::make_unique<eng::PrefStore>(eng::PrefStore::open(
       data_dir,
       [](bool error, const std::string& line) {
@@ -110,6 +111,7 @@ std::unique_ptr<Session> open_session(const std::filesystem::path& content_dir, 
   auto& services = s->world->module<eng::sdk::Services>();
   services.config = s->config.services;
   services.data_dir = data_dir;
+  services.sync_to_disk = !scratch_store;
   services.start_watchdog();
   return s;
 }

@@ -51,11 +51,12 @@ struct Session {
 
 // Opens and validates content (faults are printed as file:line: reason), makes the
 // world with `trace` attached, then opens the store in `data_dir`, so that the
-// store's own log lines (a corrupt file moved aside) reach the trace. Returns nullptr
-// (exit status 2) on bad content or configuration.
+// store's own log lines (a corrupt file moved aside) reach the trace. A scratch store
+// (DataDir::temporary) is not synced to disk. Returns nullptr (exit status 2) on bad
+// content or configuration.
 std::unique_ptr<Session> open_session(const std::filesystem::path& content_dir, const std::filesystem::path& data_dir,
                                       const std::optional<std::filesystem::path>& config_file,
-                                      eng::TraceWriter* trace = nullptr);
+                                      eng::TraceWriter* trace = nullptr, bool scratch_store = false);
 
 // Where `run` and `autoplay` keep the saved progress: --data-dir, or a fresh
 // temporary directory (said on standard error) that is removed when the command ends.
@@ -64,6 +65,9 @@ class DataDir {
   // False (with the reason on stderr) when no temporary directory can be made.
   bool open(const std::optional<std::filesystem::path>& given, const char* command);
   const std::filesystem::path& path() const { return path_; }
+  // A fresh directory of this command's own, removed at its end: its store needs no
+  // syncing to disk (PrefStore::Options::sync_to_disk).
+  bool temporary() const { return temporary_; }
   ~DataDir();
 
  private:

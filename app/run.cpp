@@ -32,7 +32,7 @@ int run_command(const RunOptions& o) {
   catch_stop_signals();
   int status = 0;
   {
-    auto session = open_session(o.content_dir, data.path(), o.config, trace_out.writer());
+    auto session = open_session(o.content_dir, data.path(), o.config, trace_out.writer(), data.temporary());
     if (!session) {
       status = 2;
     } else {

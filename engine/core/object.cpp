@@ -217,6 +217,14 @@ void Behaviour::stop_all_sequences() { game_object().world().stop_sequences(*thi
 
 // ---------------------------------------------------------------------------
 // GameObject
+void GameObject::set_tag(std::string t) {
+  tag_ = std::move(t);
+  if (!tag_listed_ && tag_ != kUntagged) {
+    tag_listed_ = true;
+    world_->note_tagged(*this);
+  }
+}
+
 GameObject::GameObject(World& world, ObjectId id, std::string name)
     : world_(&world), id_(id), name_(std::move(name)), transform_(*this) {}
 

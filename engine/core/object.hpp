@@ -198,6 +198,9 @@ class Behaviour : public Component {
 // ---------------------------------------------------------------------------
 // [SECTION] GameObject
 // ---------------------------------------------------------------------------
+// The tag of an object that was never given one.
+inline constexpr std::string_view kUntagged = "Untagged";
+
 class GameObject {
  public:
   GameObject(World& world, ObjectId id, std::string name);
@@ -210,7 +213,7 @@ class GameObject {
   const std::string& name() const { return name_; }
   void set_name(std::string n) { name_ = std::move(n); }
   const std::string& tag() const { return tag_; }
-  void set_tag(std::string t) { tag_ = std::move(t); }
+  void set_tag(std::string t);
   bool compare_tag(std::string_view t) const { return tag_ == t; }
   int layer() const { return layer_; }
   void set_layer(int l) { layer_ = l; }
@@ -290,11 +293,12 @@ class GameObject {
   World* world_;
   ObjectId id_;
   std::string name_;
-  std::string tag_ = "Untagged";
+  std::string tag_{kUntagged};
   int layer_ = 0;
   bool active_self_ = true;
   bool active_in_hierarchy_ = true;
   bool destroy_pending_ = false;
+  bool tag_listed_ = false;          // in the world's list of tagged objects
   bool transform_reported_ = false;  // to watcher_, and not yet taken
   TransformWatcher* watcher_ = nullptr;
   bool dying_ = false;       // in the batch being destroyed now

@@ -275,16 +275,52 @@ GameObject* World::find_path(std::string_view path) const {
   }
 }
 
-GameObject* World::find_with_tag(std::string_view tag) const {
-  std::vector<GameObject*> stack(roots_.rbegin(), roots_.rend());
-  while (!stack.empty()) {
-    GameObject* g = stack.back();
-    stack.pop_back();
-    if (g->destroy_pending_ || !g->active_in_hierarchy_) continue;
-    if (g->tag_ == tag) return g;
-    for (auto it = g->children_.rbegin(); it != g->children_.rend(); ++it) stack.push_back(*it);
+bool World::comes_before(const GameObject& a, const GameObject& b) const {
+  std::vector<const GameObject*> up_a, up_b;  // root first
+  for (const GameObject* g = &a; g; g = g->parent()) up_a.push_back(g);
+  for (const GameObject* g = &b; g; g = g->parent()) up_b.push_back(g);
+  std::reverse(up_a.begin(), up_a.end());
+  std::reverse(up_b.begin(), up_b.end());
+  size_t i = 0;
+  while (i < up_a.size() && i < up_b.size() && up_a[i] == up_b[i]) ++i;
+  if (i == up_a.size()) return true;  // a is b or holds it
+  if (i == up_b.size()) return false;
+  const std::vector<GameObject*>& siblings = i == 0 ? roots_ : up_a[i - 1]->children();
+  for (const GameObject* s : siblings) {
+    if (s == up_a[i]) return true;
+    if (s == up_b[i]) return false;
   }
-  return nullptr;
+  return false;
+}
+
+GameObject* World::find_with_tag(std::string_view tag) const {
+  if (tag == kUntagged) {
+    std::vector<GameObject*> stack(roots_.rbegin(), roots_.rend());
+    while (!stack.empty()) {
+      GameObject* g = stack.back();
+      stack.pop_back();
+      if (g->destroy_pending_ || !g->active_in_hierarchy_) continue;
+      if (g->tag_ == tag) return g;
+      for (auto it = g->children_.rbegin(); it != g->children_.rend(); ++it) stack.push_back(*it);
+    }
+    return nullptr;
+  }
+  // An active object's ancestors are all active, and a pending one's descendants are
+  // pending too, so each candidate's own flags say whether the walk would reach it.
+  GameObject* best = nullptr;
+  size_t gone = 0;
+  for (ObjectId id : tagged_) {
+    GameObject* g = get(id);
+    if (!g) {
+      ++gone;
+      continue;
+    }
+    if (g->destroy_pending_ || !g->active_in_hierarchy_ || g->tag_ != tag) continue;
+    if (!best || comes_before(*g, *best)) best = g;
+  }
+  if (gone > 16 && gone * 2 > tagged_.size())
+    std::erase_if(tagged_, [this](ObjectId id) { return get(id) == nullptr; });
+  return best;
 }
 
 Behaviour* World::find_script(std::string_view class_name) const {

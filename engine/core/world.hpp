@@ -102,7 +102,11 @@ class World {
   // Keeps the object's root alive across scene loads.
   void mark_persistent(GameObject& o);
   GameObject* find_path(std::string_view path) const;
-  GameObject* find_with_tag(std::string_view tag) const;  // the first active one
+  // The first active one in hierarchy order (roots in order, each object before its
+  // children). Looks only at the objects ever given a tag, not at the whole tree.
+  GameObject* find_with_tag(std::string_view tag) const;
+  // Whether `a` comes before `b` in that order (true when `a` holds `b`).
+  bool comes_before(const GameObject& a, const GameObject& b) const;
   const std::vector<GameObject*>& roots() const { return roots_; }
   // Every live script, in creation (scene file) order.
   const std::vector<Behaviour*>& behaviours() const { return behaviours_; }
@@ -223,6 +227,7 @@ class World {
   void on_behaviour_attached(Behaviour& b);  // loads the script if its object is active
   std::vector<GameObject*>& roots_mut() { return roots_; }
   void queue_start(Behaviour& b);
+  void note_tagged(GameObject& o) { tagged_.push_back(o.id()); }
   void send_enable(Behaviour& b);
   void send_disable(Behaviour& b);
 
@@ -316,6 +321,9 @@ class World {
   std::deque<Running> sequences_;  // a deque: starting one inside a step keeps references valid
   std::vector<std::shared_ptr<AsyncLoad>> loads_;
   mutable std::vector<ObjectId> ids_scratch_;
+  // Objects given a tag other than kUntagged, in the order they got it; gone ones are
+  // dropped when they outnumber the live ones.
+  mutable std::vector<ObjectId> tagged_;
   // refs_of's index: object -> names, valid while both counts are the ones it was built at.
   mutable std::unordered_map<uint64_t, std::vector<std::string>> ref_index_;
   mutable uint64_t ref_index_writes_ = 0;

@@ -500,7 +500,8 @@ bool PrefStore::open_writer(std::chrono::milliseconds wait, std::string& error) 
   // A read-write open of a file we may not write quietly hands back a read-only
   // connection.
   if (error.empty() && sqlite3_db_readonly(raw, "main") == 1) error = "the file is read-only";
-  if (error.empty()) error = exec(raw, "PRAGMA synchronous = FULL");
+  if (error.empty())
+    error = exec(raw, options_.sync_to_disk ? "PRAGMA synchronous = FULL" : "PRAGMA synchronous = OFF");
   if (error.empty()) {
     error = exec(raw,
                  "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL, "

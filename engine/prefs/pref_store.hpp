@@ -89,6 +89,11 @@ class PrefStore {
     std::chrono::milliseconds exit_wait{2000};
     // Paces the retries; empty for the steady clock.
     Clock clock;
+    // Each save waits until the disk holds it, so that not even the system going
+    // down loses it. A scratch store, removed when its program ends, has nothing to
+    // keep past that and turns this off: its saves still reach the file at once, so
+    // a program that is killed loses nothing either way.
+    bool sync_to_disk = true;
   };
   // The pause before the first retry of a failed save, doubled after each failure
   // up to the cap.

@@ -22,8 +22,9 @@ class AnalyticsState : public World::Module {
     settings_ = s.config.analytics;
     if (s.data_dir.empty()) return;
     dir_ = s.data_dir;
+    sync_ = s.sync_to_disk;
     std::string error;
-    queue_ = AnalyticsQueue::open(dir_, error);
+    queue_ = AnalyticsQueue::open(dir_, error, sync_);
     if (!queue_) {
       log_error("Analytics: events are not kept (" + error + "); they are sent nowhere.");
       return;
@@ -62,7 +63,7 @@ class AnalyticsState : public World::Module {
   // retry_seconds, doubled each time up to max_retry_seconds.
   void upload_loop() {
     std::string error;
-    auto q = AnalyticsQueue::open(dir_, error);  // its own connection
+    auto q = AnalyticsQueue::open(dir_, error, sync_);  // its own connection
     if (!q) return;
     double wait = 0;
     for (;;) {
@@ -86,6 +87,7 @@ class AnalyticsState : public World::Module {
 
   AnalyticsSettings settings_;
   std::filesystem::path dir_;
+  bool sync_ = true;
   std::unique_ptr<AnalyticsQueue> queue_;
   bool append_failed_ = false;
   std::mutex mu_;

@@ -43,7 +43,8 @@ std::string new_install_id() {
 
 }  // namespace
 
-std::unique_ptr<AnalyticsQueue> AnalyticsQueue::open(const std::filesystem::path& dir, std::string& error) {
+std::unique_ptr<AnalyticsQueue> AnalyticsQueue::open(const std::filesystem::path& dir, std::string& error,
+                                                     bool sync_to_disk) {
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   std::filesystem::path path = dir / "analytics.sqlite";
@@ -54,7 +55,8 @@ std::unique_ptr<AnalyticsQueue> AnalyticsQueue::open(const std::filesystem::path
     return nullptr;
   }
   sqlite3_busy_timeout(db, kBusyMs);
-  bool ok = exec(db, "PRAGMA journal_mode = WAL", error) && exec(db, "PRAGMA synchronous = FULL", error) &&
+  bool ok = exec(db, "PRAGMA journal_mode = WAL", error) &&
+            exec(db, sync_to_disk ? "PRAGMA synchronous = FULL" : "PRAGMA synchronous = OFF", error) &&
             exec(db,
                  "CREATE TABLE IF NOT EXISTS events (seq INTEGER PRIMARY KEY AUTOINCREMENT, sdk TEXT NOT NULL, "
                  "name TEXT NOT NULL, params TEXT NOT NULL);"

@@ -29,7 +29,10 @@ struct QueuedEvent {
 class AnalyticsQueue {
  public:
   // Opens (creating it when missing) `dir`/analytics.sqlite; nullptr with `error`.
-  static std::unique_ptr<AnalyticsQueue> open(const std::filesystem::path& dir, std::string& error);
+  // Without `sync_to_disk` (a scratch directory) a commit reaches the file but is not
+  // waited for on the disk.
+  static std::unique_ptr<AnalyticsQueue> open(const std::filesystem::path& dir, std::string& error,
+                                              bool sync_to_disk = true);
   ~AnalyticsQueue();
   AnalyticsQueue(const AnalyticsQueue&) = delete;
   AnalyticsQueue& operator=(const AnalyticsQueue&) = delete;

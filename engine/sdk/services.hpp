@@ -99,6 +99,7 @@ class Services : public World::Module {
   World& world() { return world_; }
   ServicesConfig config;
   std::filesystem::path data_dir;  // empty: nothing is kept between runs
+  bool sync_to_disk = true;        // false for a scratch directory removed at the program's end
   bool deterministic = true;       // headless: see the top of this file
 
   // Runs `work` on a worker thread (it must end by itself within its own timeout),

@@ -170,6 +170,37 @@ void Image::set_fill_amount_quiet(float v) {
 // ---------------------------------------------------------------------------
 // Button
 
+// Every button of a world that has been given its activity, so that finding the buttons
+// bound to an operation looks at the buttons, not at every object and component.
+class ButtonIndex : public World::Module {
+ public:
+  std::vector<Button*> buttons;
+
+  void add(Button& b) {
+    b.index_slot_ = buttons.size();
+    buttons.push_back(&b);
+  }
+  void remove(Button& b) {
+    const size_t at = b.index_slot_;
+    if (at >= buttons.size() || buttons[at] != &b) return;
+    buttons[at] = buttons.back();
+    buttons[at]->index_slot_ = at;
+    buttons.pop_back();
+  }
+};
+
+Button::~Button() {
+  if (indexed_in_)
+    if (auto* index = indexed_in_->find_module<ButtonIndex>()) index->remove(*this);
+}
+
+void Button::on_active_changed(bool active) {
+  if (!active) pressed_ = false;
+  if (indexed_in_) return;
+  indexed_in_ = &game_object().world();
+  indexed_in_->module<ButtonIndex>().add(*this);
+}
+
 bool Button::usable() const {
   const GameObject& o = game_object();
   return interactable && o.active_in_hierarchy() && !o.destroy_pending();
@@ -226,18 +257,26 @@ bool binds(const std::vector<OpBinding>& list, std::string_view script, std::str
 std::vector<Button*> find_bound_button(World& w, std::string_view script, std::string_view op,
                                        const std::optional<OpArg>& arg, bool include_inactive) {
   std::vector<Button*> found;
-  std::vector<GameObject*> stack(w.roots().rbegin(), w.roots().rend());
-  while (!stack.empty()) {
-    GameObject* g = stack.back();
-    stack.pop_back();
-    if (g->destroy_pending() || (!include_inactive && !g->active_in_hierarchy())) continue;  // nor anything below it
-    for (const auto& c : g->components())
-      if (auto* b = dynamic_cast<Button*>(c.get()))
-        if (binds(b->on_click, script, op, arg) || binds(b->on_down, script, op, arg) ||
-            binds(b->on_up, script, op, arg))
-          found.push_back(b);
-    for (auto it = g->children().rbegin(); it != g->children().rend(); ++it) stack.push_back(*it);
+  const ButtonIndex* index = w.find_module<ButtonIndex>();
+  if (!index) return found;
+  // An object active in the hierarchy has active ancestors, and the descendants of one
+  // being destroyed are marked too: each button's own object says whether a walk of
+  // the hierarchy would reach it.
+  for (Button* b : index->buttons) {
+    const GameObject& g = b->game_object();
+    if (g.destroy_pending() || (!include_inactive && !g.active_in_hierarchy())) continue;
+    if (binds(b->on_click, script, op, arg) || binds(b->on_down, script, op, arg) || binds(b->on_up, script, op, arg))
+      found.push_back(b);
   }
+  // In hierarchy order, as the objects stand (several on one object: in component order).
+  std::sort(found.begin(), found.end(), [&w](const Button* a, const Button* b) {
+    if (&a->game_object() != &b->game_object()) return w.comes_before(a->game_object(), b->game_object());
+    for (const auto& c : a->game_object().components()) {
+      if (c.get() == a) return true;
+      if (c.get() == b) return false;
+    }
+    return false;
+  });
   return found;
 }
 
