@@ -324,9 +324,30 @@ GameObject* World::find_with_tag(std::string_view tag) const {
 }
 
 Behaviour* World::find_script(std::string_view class_name) const {
+  if (const Behaviour* const* hit = cached_script(nullptr, class_name)) return const_cast<Behaviour*>(*hit);
+  Behaviour* found = nullptr;
   for (auto* b : behaviours_)
-    if (b && !b->game_object().destroy_pending_ && b->type_name() == class_name) return b;
+    if (b && !b->game_object().destroy_pending_ && b->type_name() == class_name) {
+      found = b;
+      break;
+    }
+  cache_script(nullptr, class_name, found);
+  return found;
+}
+
+const Behaviour* const* World::cached_script(const std::type_info* type, std::string_view name) const {
+  if (found_scripts_epoch_ != scripts_epoch_) {
+    found_scripts_.clear();
+    found_scripts_epoch_ = scripts_epoch_;
+    return nullptr;
+  }
+  for (const FoundScript& f : found_scripts_)
+    if (f.type == type && (type || f.name == name)) return &f.script;
   return nullptr;
+}
+
+void World::cache_script(const std::type_info* type, std::string_view name, Behaviour* script) const {
+  found_scripts_.push_back({type, type ? std::string() : std::string(name), script});
 }
 
 namespace {

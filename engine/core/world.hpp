@@ -25,6 +25,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -110,11 +111,20 @@ class World {
   const std::vector<GameObject*>& roots() const { return roots_; }
   // Every live script, in creation (scene file) order.
   const std::vector<Behaviour*>& behaviours() const { return behaviours_; }
+  // The first live script of a class (or of one derived from it). Both lookups keep
+  // what they found until a script comes or goes.
   template <class T>
   T* find_script() const {
+    if (const Behaviour* const* hit = cached_script(&typeid(T), {}))
+      return static_cast<T*>(const_cast<Behaviour*>(*hit));
+    T* found = nullptr;
     for (auto* b : behaviours_)
-      if (auto* t = dynamic_cast<T*>(b); t && !b->game_object().destroy_pending()) return t;
-    return nullptr;
+      if (auto* t = dynamic_cast<T*>(b); t && !b->game_object().destroy_pending()) {
+        found = t;
+        break;
+      }
+    cache_script(&typeid(T), {}, found);
+    return found;
   }
   Behaviour* find_script(std::string_view class_name) const;
   // "Script.Field" / "Script.Field[i]" names of live script fields that reference `id`, in
@@ -286,6 +296,14 @@ class World {
   void awake_built_objects(size_t first_slot_behaviour);
   void update_loads();
   void scripts_changed() { ++scripts_epoch_; }
+  // find_script's memory, keyed by a C++ type or by a class name; valid for one epoch.
+  struct FoundScript {
+    const std::type_info* type;
+    std::string name;
+    Behaviour* script;
+  };
+  const Behaviour* const* cached_script(const std::type_info* type, std::string_view name) const;
+  void cache_script(const std::type_info* type, std::string_view name, Behaviour* script) const;
   void build_ref_index() const;
   void add_module(size_t key, std::unique_ptr<Module> m, unsigned phases);
   void run_phase(FramePhase p);
@@ -329,6 +347,8 @@ class World {
   mutable uint64_t ref_index_writes_ = 0;
   mutable uint64_t ref_index_scripts_ = 0;
   uint64_t scripts_epoch_ = 1;
+  mutable std::vector<FoundScript> found_scripts_;
+  mutable uint64_t found_scripts_epoch_ = 0;
   uint64_t next_serial_ = 1;
   uint64_t next_invoke_order_ = 1;
   std::string active_scene_;

@@ -357,3 +357,37 @@ TEST_F(CoreTest, TraceRefsFollowFieldWrites) {
   EXPECT_EQ(refs(b), json::array());
   world.set_trace(nullptr);
 }
+
+// The lookups by tag and by script class answer as a walk of the hierarchy and of
+// the scripts would, however the objects came, went or changed since the last look.
+TEST_F(CoreTest, FindWithTagAndFindScriptFollowTheWorldAsItChanges) {
+  auto& a = world.create_object("A");
+  auto& b = world.create_object("B");
+  auto& late = world.create_object("Late", &a);  // made last, but under the first root
+  b.set_tag("Player");
+  late.set_tag("Player");
+  EXPECT_EQ(world.find_with_tag("Player"), &late);
+  a.set_active(false);
+  EXPECT_EQ(world.find_with_tag("Player"), &b);
+  world.destroy(b);
+  EXPECT_EQ(world.find_with_tag("Player"), nullptr);
+  a.set_active(true);
+  late.set_tag("Other");
+  EXPECT_EQ(world.find_with_tag("Player"), nullptr);
+  EXPECT_EQ(world.find_with_tag("Other"), &late);
+  EXPECT_EQ(world.find_with_tag("Untagged"), &a);
+
+  EXPECT_EQ(world.find_script("Probe"), nullptr);
+  EXPECT_EQ(world.find_script<Probe>(), nullptr);
+  Probe& second = add_probe(world.create_object("Second"));
+  EXPECT_EQ(world.find_script("Probe"), &second);
+  EXPECT_EQ(world.find_script<Probe>(), &second);
+  Probe& first = add_probe(late);  // an earlier script stays first
+  EXPECT_EQ(world.find_script<Probe>(), &second);
+  world.destroy(second.game_object());
+  EXPECT_EQ(world.find_script("Probe"), &first);
+  EXPECT_EQ(world.find_script<Probe>(), &first);
+  frames(1);  // the destroyed objects are freed
+  EXPECT_EQ(world.find_script<Probe>(), &first);
+  EXPECT_EQ(world.find_with_tag("Other"), &late);
+}

@@ -73,7 +73,7 @@ class PrefStoreTest : public ::testing::Test {
                            [this](bool error, const std::string& line) {
                              logs_.push_back({error, line});
                            },
-                           {.clock = [this] { return now_; }});
+                           {.clock = [this] { return now_; }, .sync_to_disk = sync_});
   }
   fs::path file() const { return dir_ / "prefs.sqlite"; }
   int error_count() const {
@@ -91,6 +91,7 @@ class PrefStoreTest : public ::testing::Test {
   fs::path dir_;
   std::vector<LogLine> logs_;
   double now_ = 0.0;  // the stores' clock, stepped by hand
+  bool sync_ = true;  // the stores wait for the disk
 };
 
 TEST_F(PrefStoreTest, FreshStoreReadsZeroAndKeepsEachKeyToOneType) {
@@ -180,25 +181,31 @@ TEST_F(PrefStoreTest, KeysAreStoredAsGivenAndListedInOrder) {
 }
 
 TEST_F(PrefStoreTest, WritesReachTheFileOnlyWhenPersistedOrFlushed) {
-  PrefStore game = open();
-  game.set_int("Coins", 30);
-  game.persist();
-  game.set_int("Coins", 230);
-  game.set_int("Levels", 4);
-  // A second store on the same directory sees what is on storage, as the next run would.
-  EXPECT_EQ(open().get_int("Coins"), 30);
-  EXPECT_FALSE(open().has("Levels"));
+  // A scratch store, whose saves do not wait for the disk, reaches the file all the same.
+  for (const bool sync : {true, false}) {
+    SCOPED_TRACE(sync ? "synced to disk" : "not synced");
+    fs::remove_all(dir_);
+    sync_ = sync;
+    PrefStore game = open();
+    game.set_int("Coins", 30);
+    game.persist();
+    game.set_int("Coins", 230);
+    game.set_int("Levels", 4);
+    // A second store on the same directory sees what is on storage, as the next run would.
+    EXPECT_EQ(open().get_int("Coins"), 30);
+    EXPECT_FALSE(open().has("Levels"));
 
-  game.persist();
-  EXPECT_EQ(open().get_int("Coins"), 230);
-  EXPECT_EQ(open().get_int("Levels"), 4);
+    game.persist();
+    EXPECT_EQ(open().get_int("Coins"), 230);
+    EXPECT_EQ(open().get_int("Levels"), 4);
 
-  game.set_float("BackGroundPrefeb", 1.0f);
-  game.flush();
-  EXPECT_FALSE(game.dirty());
-  // `game` is still open and never closed: the value is committed, not merely cached.
-  EXPECT_EQ(open().get_float("BackGroundPrefeb"), 1.0f);
-  EXPECT_EQ(error_count(), 0) << all_logs();
+    game.set_float("BackGroundPrefeb", 1.0f);
+    game.flush();
+    EXPECT_FALSE(game.dirty());
+    // `game` is still open and never closed: the value is committed, not merely cached.
+    EXPECT_EQ(open().get_float("BackGroundPrefeb"), 1.0f);
+    EXPECT_EQ(error_count(), 0) << all_logs();
+  }
 }
 
 TEST_F(PrefStoreTest, EraseAndClearArePersisted) {

@@ -248,6 +248,17 @@ TEST_F(UiTest, FindBoundButtonMatchesScriptOpAndArgumentAmongActiveOnes) {
   EXPECT_TRUE(find_bound_button(world, "UiProbe", "Name", arg_str("menu")).empty());
   EXPECT_TRUE(find_bound_button(world, "UiProbe", "Level", arg_none()).empty());
   EXPECT_TRUE(find_bound_button(world, "Other", "Level").empty());
+  // Made last, but in the hierarchy before L4; a hidden one only when asked for; one
+  // being destroyed is gone at once, and so is its memory at the frame's end.
+  auto& inner = world.create_object("Inner", &l3.game_object()).add_component<Button>();
+  inner.on_up = {bind("Level", arg_int(9))};
+  EXPECT_EQ(find_bound_button(world, "UiProbe", "Level"), (std::vector<Button*>{&l3, &inner, &l4}));
+  EXPECT_EQ(find_bound_button(world, "UiProbe", "Level", arg_int(3), true), (std::vector<Button*>{&l3, &hidden}));
+  world.destroy(l4.game_object());
+  EXPECT_EQ(find_bound_button(world, "UiProbe", "Level"), (std::vector<Button*>{&l3, &inner}));
+  world.begin_frame(1.0 / 60);
+  world.run_frame();
+  EXPECT_EQ(find_bound_button(world, "UiProbe", "Level"), (std::vector<Button*>{&l3, &inner}));
   levels.set_active(false);
   EXPECT_TRUE(find_bound_button(world, "UiProbe", "Level").empty());
 }
