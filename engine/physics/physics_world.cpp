@@ -39,6 +39,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <glm/common.hpp>
 #include <map>
 
 namespace eng::phys {
@@ -299,6 +300,89 @@ struct RayQuery : btCollisionWorld::ClosestRayResultCallback {
   }
 };
 
+// The rays' walk through the broadphase, as Bullet's own ray test walks it. An object whose
+// children are all boxes (every static collider, most bodies) is hit by the slab test: exact,
+// and a small fraction of the cost of Bullet's iterative cast, which converges only to within
+// a centimetre or so on a large box. Any other object goes through Bullet's ray test. As there,
+// a ray that starts inside a box does not hit it.
+struct RayWalk : btBroadphaseRayCallback {
+  RayQuery& q;
+  btTransform from, to;
+
+  RayWalk(RayQuery& query, const btVector3& a, const btVector3& b)
+      : q(query), from(btMatrix3x3::getIdentity(), a), to(btMatrix3x3::getIdentity(), b) {
+    btVector3 dir = b - a;
+    dir.normalize();
+    for (int k = 0; k < 3; ++k) {
+      m_rayDirectionInverse[k] = dir[k] == 0.0f ? btScalar(BT_LARGE_FLOAT) : 1.0f / dir[k];
+      m_signs[k] = m_rayDirectionInverse[k] < 0.0f;
+    }
+    m_lambda_max = dir.dot(b - a);
+  }
+
+  bool process(const btBroadphaseProxy* proxy) override {
+    if (q.m_closestHitFraction == 0.0f) return false;
+    auto* obj = static_cast<btCollisionObject*>(proxy->m_clientObject);
+    if (!q.needsCollision(obj->getBroadphaseHandle())) return true;
+    const btCollisionShape* shape = obj->getCollisionShape();
+    if (!all_boxes(shape)) {
+      btCollisionWorld::rayTestSingle(from, to, obj, shape, obj->getWorldTransform(), q);
+      return true;
+    }
+    const auto* compound = static_cast<const btCompoundShape*>(shape);
+    for (int i = 0; i < compound->getNumChildShapes(); ++i) {
+      const auto* box = static_cast<const btBoxShape*>(compound->getChildShape(i));
+      const btTransform at = obj->getWorldTransform() * compound->getChildTransform(i);
+      btVector3 normal;
+      btScalar t;
+      if (!slab(at, box->getHalfExtentsWithMargin(), normal, t) || !(t < q.m_closestHitFraction)) continue;
+      btCollisionWorld::LocalShapeInfo part;
+      part.m_shapePart = -1;
+      part.m_triangleIndex = i;  // the child, as Bullet names it for compounds
+      btCollisionWorld::LocalRayResult r(obj, &part, normal, t);
+      q.addSingleResult(r, true);
+    }
+    return true;
+  }
+
+  static bool all_boxes(const btCollisionShape* shape) {
+    if (!shape->isCompound()) return false;
+    const auto* compound = static_cast<const btCompoundShape*>(shape);
+    for (int i = 0; i < compound->getNumChildShapes(); ++i)
+      if (compound->getChildShape(i)->getShapeType() != BOX_SHAPE_PROXYTYPE) return false;
+    return true;
+  }
+
+  // Where the ray enters the box `half` placed at `at`, as a fraction of the ray, with the
+  // world normal of the face it enters by.
+  bool slab(const btTransform& at, const btVector3& half, btVector3& normal, btScalar& t) const {
+    const btTransform inv = at.inverse();
+    const btVector3 o = inv * from.getOrigin();
+    const btVector3 d = inv * to.getOrigin() - o;
+    btScalar enter = -BT_LARGE_FLOAT, leave = BT_LARGE_FLOAT;
+    int axis = -1;
+    for (int k = 0; k < 3; ++k) {
+      if (std::abs(d[k]) < 1e-12f) {
+        if (std::abs(o[k]) > half[k]) return false;  // beside the slab, parallel to it
+        continue;
+      }
+      const btScalar t1 = (-half[k] - o[k]) / d[k], t2 = (half[k] - o[k]) / d[k];
+      const btScalar lo = std::min(t1, t2), hi = std::max(t1, t2);
+      if (lo > enter) {
+        enter = lo;
+        axis = k;
+      }
+      leave = std::min(leave, hi);
+    }
+    if (axis < 0 || enter > leave || enter <= 0.0f || enter > 1.0f) return false;
+    btVector3 n(0, 0, 0);
+    n[axis] = d[axis] > 0 ? -1.0f : 1.0f;
+    normal = at.getBasis() * n;
+    t = enter;
+    return true;
+  }
+};
+
 // Bullet's dynamics world with its list of moving bodies in reach: the event pass looks only at
 // those, never at every collision object.
 struct DynamicsWorld : btDiscreteDynamicsWorld {
@@ -326,6 +410,15 @@ struct CollectProxies : btBroadphaseAabbCallback {
   }
 };
 
+struct CollectRayProxies : btBroadphaseAabbCallback {
+  std::vector<const btBroadphaseProxy*>& out;
+  explicit CollectRayProxies(std::vector<const btBroadphaseProxy*>& out_) : out(out_) {}
+  bool process(const btBroadphaseProxy* proxy) override {
+    if ((proxy->m_collisionFilterGroup & kGroupSolid) != 0) out.push_back(proxy);
+    return true;
+  }
+};
+
 }  // namespace
 
 // [impl] ---------------------------------------------------------------------------------------
@@ -335,6 +428,11 @@ struct PhysicsWorld::Impl {
   std::unique_ptr<btDefaultCollisionConfiguration> collision_config;
   std::unique_ptr<btCollisionDispatcher> dispatcher;
   std::unique_ptr<btDbvtBroadphase> broadphase;
+  // begin_ray_region's box and the solid proxies overlapping it; off once anything is added,
+  // removed or moved.
+  std::vector<const btBroadphaseProxy*> ray_region;
+  btVector3 ray_region_lo{0, 0, 0}, ray_region_hi{0, 0, 0};
+  bool ray_region_on = false;
   std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
   std::unique_ptr<DynamicsWorld> world;
 
@@ -445,6 +543,7 @@ struct PhysicsWorld::Impl {
   // pairs need.
   void add_object(ColliderRec& c) {
     if (c.in_world || !c.object) return;
+    ray_region_on = false;
     btCollisionObject& o = *c.object;
     o.setWorldTransform(collider_world(c));
     if (c.walker != nullptr) {
@@ -465,6 +564,7 @@ struct PhysicsWorld::Impl {
   }
   void remove_object(ColliderRec& c) {
     if (!c.in_world) return;
+    ray_region_on = false;
     btCollisionObject& o = *c.object;
     if (c.walker != nullptr) {
       world->removeCollisionObject(&o);
@@ -479,6 +579,7 @@ struct PhysicsWorld::Impl {
   }
   void place_object(ColliderRec& c) {
     if (!c.object) return;
+    ray_region_on = false;
     const bool wake = c.in_world && c.walker == nullptr && !c.trigger;
     if (wake) wake_bodies_near(*c.object);  // where it was
     c.object->setWorldTransform(collider_world(c));
@@ -599,6 +700,7 @@ struct PhysicsWorld::Impl {
   // --- bodies ---
 
   BodyId add_body(const BodyDesc& d) {
+    ray_region_on = false;
     if (!valid_pose(d.pose) || !finite(d.mass) || (!d.kinematic && d.mass <= 0.0f)) return {};
     if (!finite(d.linear_damping) || !finite(d.angular_damping) || !finite(d.friction) || !finite(d.restitution))
       return {};
@@ -631,6 +733,7 @@ struct PhysicsWorld::Impl {
   }
 
   bool remove_body(BodyId id) {
+    ray_region_on = false;
     BodyRec* b = body(id);
     if (b == nullptr) return false;
     wake_bodies_near(*b->rb);
@@ -1134,6 +1237,15 @@ struct PhysicsWorld::Impl {
     retired.clear();  // no list holds them now
   }
 
+  void begin_ray_region(glm::vec3 lo, glm::vec3 hi) {
+    ray_region.clear();
+    ray_region_lo = to_bt(glm::min(lo, hi));
+    ray_region_hi = to_bt(glm::max(lo, hi));
+    CollectRayProxies collect(ray_region);
+    broadphase->aabbTest(ray_region_lo, ray_region_hi, collect);
+    ray_region_on = true;
+  }
+
   std::optional<Hit> raycast(glm::vec3 origin, glm::vec3 dir, float max_dist, std::uint32_t mask, BodyId ignore) const {
     if (!finite(origin) || !finite(dir) || !finite(max_dist) || max_dist <= 0.0f) return std::nullopt;
     const float len = glm::length(dir);
@@ -1143,7 +1255,18 @@ struct PhysicsWorld::Impl {
     const btVector3 to = to_bt(origin + unit * max_dist);
     const BodyRec* skip = body(ignore);
     RayQuery q(from, to, mask, skip ? skip->rb.get() : nullptr);
-    world->rayTest(from, to, q);
+    RayWalk walk(q, from, to);
+    btVector3 lo = from, hi = from;
+    lo.setMin(to);
+    hi.setMax(to);
+    if (ray_region_on && lo.x() >= ray_region_lo.x() && lo.y() >= ray_region_lo.y() && lo.z() >= ray_region_lo.z() &&
+        hi.x() <= ray_region_hi.x() && hi.y() <= ray_region_hi.y() && hi.z() <= ray_region_hi.z()) {
+      // Everything the ray can meet overlaps the region: the broadphase was asked once for all.
+      for (const btBroadphaseProxy* p : ray_region)
+        if (TestAabbAgainstAabb2(lo, hi, p->m_aabbMin, p->m_aabbMax) && !walk.process(p)) break;
+    } else {
+      world->getBroadphase()->rayTest(from, to, walk);
+    }
     if (q.hit == nullptr || !q.hasHit()) return std::nullopt;
     return Hit{q.hit->id, q.hit->user, to_glm(q.m_hitPointWorld), to_glm(q.m_hitNormalWorld.normalized()),
                q.m_closestHitFraction * max_dist};
@@ -1216,6 +1339,8 @@ std::optional<bool> PhysicsWorld::is_awake(BodyId id) const {
   return b ? std::optional<bool>(b->rb->isActive()) : std::nullopt;
 }
 
+void PhysicsWorld::begin_ray_region(glm::vec3 lo, glm::vec3 hi) { impl_->begin_ray_region(lo, hi); }
+void PhysicsWorld::end_ray_region() { impl_->ray_region_on = false; }
 std::optional<Hit> PhysicsWorld::raycast(glm::vec3 origin, glm::vec3 dir, float max_dist, std::uint32_t layer_mask,
                                          BodyId ignore) const {
   return impl_->raycast(origin, dir, max_dist, layer_mask, ignore);

@@ -215,6 +215,12 @@ class PhysicsWorld {
   // `ignore` (a body, e.g. the car casting from its own chassis) are skipped.
   std::optional<Hit> raycast(glm::vec3 origin, glm::vec3 dir, float max_dist, std::uint32_t layer_mask = kAllLayers,
                              BodyId ignore = {}) const;
+  // Rays cast one after another in a small box (a car's wheels in one step) can share one
+  // broadphase query: between begin_ray_region and end_ray_region, a ray that lies inside the
+  // box looks only at the solids that overlap it; any other ray, or any collider or body
+  // added, removed or moved since the begin, goes the usual way. The hits are the same.
+  void begin_ray_region(glm::vec3 lo, glm::vec3 hi);
+  void end_ray_region();
 
   void set_gravity(glm::vec3 gravity);
 

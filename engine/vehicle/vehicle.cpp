@@ -244,7 +244,13 @@ struct CarController::Rig : btActionInterface {
       vehicle->setBrake(engine != 0 && !front ? 0.0f : brake_impulse, i);
     }
     if (engine != 0 || std::abs(v) > 0.01f) chassis->activate(true);
+    // The four wheels' rays all start on the chassis and reach a wheel and its travel below.
+    btVector3 lo, hi;
+    chassis->getAabb(lo, hi);
+    const float reach = kSuspensionRest + car.wheel_radius + kSuspensionTravel * 0.01f + 0.5f;
+    sim.begin_ray_region(to_glm(lo) - glm::vec3(reach), to_glm(hi) + glm::vec3(reach));
     vehicle->updateVehicle(dt);
+    sim.end_ray_region();
   }
   void debugDraw(btIDebugDraw*) override {}
 };

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <glm/gtc/quaternion.hpp>
 #include <limits>
 #include <string>
 #include <vector>
@@ -409,6 +410,40 @@ TEST(PhysicsWorld, RaycastHitsNearestSolidInMask) {
   EXPECT_EQ(hit->collider, floor);
   EXPECT_FALSE(w.raycast({0, 10, 0}, {0, -1, 0}, 5, kAllLayers, car));  // too short
   EXPECT_FALSE(w.raycast({0, 10, 0}, {0, 0, 0}, 20));                   // no direction
+}
+
+// Rays meet boxes where they are: on a town-sized ground, on a turned box's side, and
+// not at all from inside (the ray goes on to what lies beyond).
+TEST(PhysicsWorld, RaysHitBoxesExactly) {
+  PhysicsWorld w;
+  const ColliderId ground = w.add_collider(box_collider({3, -0.5f, -7}, {600, 1, 600}, 1));
+  ColliderDesc turned = box_collider({20, 1, 0}, {2, 2, 4}, 2);
+  turned.pose.rotation = glm::angleAxis(glm::radians(30.0f), glm::vec3(0, 1, 0));
+  const ColliderId side = w.add_collider(turned);
+  w.add_collider(box_collider({-20, 1, 0}, {2, 2, 2}, 3));  // a shell the last rays start in
+
+  for (const glm::vec3 from : {glm::vec3(0.37f, 0.9f, 0.11f), glm::vec3(-250, 0.4f, 280), glm::vec3(101, 3, -3)}) {
+    auto hit = w.raycast(from, {0, -1, 0}, 5);
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->collider, ground);
+    EXPECT_NEAR(hit->distance, from.y, 1e-5f);
+    EXPECT_NEAR(hit->point.y, 0.0f, 1e-5f);
+    EXPECT_NEAR(hit->normal.y, 1.0f, 1e-6f);
+  }
+
+  // Along the turned box's local x axis, toward the face at +1 from its centre.
+  const glm::vec3 axis = turned.pose.rotation * glm::vec3(1, 0, 0);
+  auto hit = w.raycast(glm::vec3(20, 1, 0) + axis * 5.0f, -axis, 10);
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->collider, side);
+  EXPECT_NEAR(hit->distance, 4.0f, 1e-4f);
+  EXPECT_NEAR(glm::dot(hit->normal, axis), 1.0f, 1e-5f);
+
+  hit = w.raycast({-20, 1.5f, 0}, {0, -1, 0}, 5);  // starts inside the shell
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->collider, ground);
+  EXPECT_NEAR(hit->distance, 1.5f, 1e-5f);
+  EXPECT_FALSE(w.raycast({-20, 1, 0}, {1, 0, 0}, 0.5f));  // inside, and out of reach of the rest
 }
 
 TEST(PhysicsWorld, StaleIdsAndBadInputAreRefused) {
