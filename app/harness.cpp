@@ -377,6 +377,24 @@ bool run_move(ScriptPlayer& p, const ScriptLine& l, std::string& err, bool drivi
   return p.start_move(driving, *zone, l.number, err);
 }
 bool run_walk(ScriptPlayer& p, const ScriptLine& l, std::string& err) { return run_move(p, l, err, false); }
+
+// `until TARGET [S]`: frames pass until TARGET shows (at most S seconds of game time,
+// 120 by default). A script for the window, where a frame's length is the machine's,
+// waits for what it wants to see rather than for a count of frames.
+bool check_until(const std::vector<std::string>& a, int, std::string& err) {
+  double d = 0;
+  if (a.size() == 2 && (!parse_double(a[1], d) || !std::isfinite(d) || d < 0)) {
+    err = fmt::format("until {} {}: expected a number of seconds, 0 or more", a[0], a[1]);
+    return false;
+  }
+  return true;
+}
+bool run_until(ScriptPlayer& p, const ScriptLine& l, std::string&) {
+  double seconds = 120;
+  if (l.args.size() == 2) parse_double(l.args[1], seconds);
+  p.start_until(l.args[0], seconds, l.number);
+  return true;
+}
 bool run_drive(ScriptPlayer& p, const ScriptLine& l, std::string& err) { return run_move(p, l, err, true); }
 
 // The window's devices: the words are checked here, the names by the window.
@@ -413,6 +431,7 @@ constexpr Verb kVerbs[] = {
     {"exit", 1, 1, nullptr, run_exit},
     {"walk", 1, 1, nullptr, run_walk},
     {"drive", 1, 1, nullptr, run_drive},
+    {"until", 1, 2, check_until, run_until},
     {"call", 1, 2, check_call, run_call},
     {"slider", 2, 2, check_slider, run_slider},
     {"app-pause", 0, 0, nullptr, run_app_pause},
@@ -678,6 +697,18 @@ void ScriptPlayer::frame_start() {
     }
     return;
   }
+  if (until_line_ != 0) {
+    const int line = until_line_;
+    bool failed = false;
+    std::string err;
+    if (!until_met(failed, err)) {
+      if (failed) {
+        failed_ = true;
+        error_ = fmt::format("line {}: {}", line, err);
+      }
+      return;
+    }
+  }
   if (busy_frames_ > 0) {
     --busy_frames_;
     if (busy_frames_ > 0) return;
@@ -692,8 +723,15 @@ void ScriptPlayer::frame_start() {
     if (!verb) {
       err = fmt::format("unknown command {}", line.cmd);
     } else if (verb->run(*this, line, err)) {
-      if (no_frame_) continue;
-      return;
+      if (until_line_ != 0) {
+        bool failed = false;
+        if (until_met(failed, err)) continue;  // already showing: the next line runs now
+        if (!failed) return;
+      } else if (no_frame_) {
+        continue;
+      } else {
+        return;
+      }
     }
     failed_ = true;
     error_ = fmt::format("line {}: {}", line.number, err);
@@ -723,6 +761,30 @@ bool ScriptPlayer::start_move(bool driving, GameObject& zone, int line, std::str
   walk_deadline_ = world_.clock().time() + kMoveSeconds;
   walk_line_ = line;
   return walk_step(err);
+}
+
+void ScriptPlayer::start_until(const std::string& target, double seconds, int line) {
+  until_target_ = target;
+  until_deadline_ = world_.clock().time() + seconds;
+  until_line_ = line;
+}
+
+bool ScriptPlayer::until_met(bool& failed, std::string& err) {
+  std::string why;
+  GameObject* o = resolve_target(world_, until_target_, why);
+  if (o && o->active_in_hierarchy()) {
+    until_line_ = 0;
+    return true;
+  }
+  if (world_.clock().time() > until_deadline_) {
+    if (!o)
+      err = fmt::format("{} did not show in time ({})", until_target_, why);
+    else
+      err = fmt::format("{} did not show in time: {}", until_target_, hidden(until_target_, *o));
+    until_line_ = 0;
+    failed = true;
+  }
+  return false;
 }
 
 // One frame of walking or driving: steer toward the zone until the rig touches it.

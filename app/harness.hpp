@@ -98,14 +98,19 @@ class ScriptPlayer {
   // Starts moving the rig toward `zone` with `mover`, one frame at a time, until it
   // touches the zone's trigger or 120 seconds of game time have passed.
   bool start_move(bool driving, eng::GameObject& zone, int line, std::string& error);
+  // Runs frames until `target` is active in the hierarchy (it is looked for again each
+  // frame: it may not exist yet), or fails after `seconds` of game time.
+  void start_until(const std::string& target, double seconds, int line);
   // What `down TARGET` pressed, so that `up TARGET` finds it even when an `@` target
   // no longer names an active button.
   void hold(const std::string& target, eng::ObjectId button);
   eng::ObjectId let_go(const std::string& target);
 
  private:
-  bool idle_now() const { return next_ >= lines_.size() && busy_frames_ == 0 && !walking_; }
+  bool idle_now() const { return next_ >= lines_.size() && busy_frames_ == 0 && !walking_ && until_line_ == 0; }
   bool walk_step(std::string& err);
+  // One frame of `until`: true once the target shows, false with `err` when time is up.
+  bool until_met(bool& failed, std::string& err);
   eng::World& world_;
   std::vector<ScriptLine> lines_;
   size_t next_ = 0;
@@ -129,6 +134,10 @@ class ScriptPlayer {
   eng::ObjectId last_rig_;  // the rig that steered last
   double walk_deadline_ = 0;
   int walk_line_ = 0;
+  // until in progress (its line number; 0: none)
+  std::string until_target_;
+  double until_deadline_ = 0;
+  int until_line_ = 0;
 };
 
 // Resolves a TARGET or ZONE: "Script.Field", "Script.Field[i]", "@Script.Op",

@@ -187,6 +187,8 @@ enter an inactive zone|Gameplay|line 2: PlayerHandler.TriggerPoint2 (/Levels/Lev
 up on nothing|Menu|line 1: no active button is bound to Main_Menu.Nothing|up @Main_Menu.Nothing
 a key without a window|Menu|line 1: `key` needs a window: it is a line for `expecting play --script`|key Enter
 a window event without a window|Menu|line 1: `window` needs a window|window focus-lost
+until a button that never shows|Gameplay|line 2: PlayerHandler.BurshButton did not show in time: PlayerHandler.BurshButton (/Canvas/BurshButton) is inactive|wait 0.1\nuntil PlayerHandler.BurshButton 0.5
+until with no time|Menu|line 1: until /Canvas -1: expected a number of seconds, 0 or more|until /Canvas -1
 EOF
 # A walk toward an inactive zone fails at once, not after 120 seconds of walking.
 printf 'wait 1\nwalk PlayerHandler.TriggerPoint2\n' >"$work/s10"
@@ -219,6 +221,20 @@ EOF
 expect_status "up after the brush button hid itself" 0 $?
 has "the brush button hid itself before the up" "$work/t12" '"obj":"/Canvas/BurshButton","ref":["PlayerHandler.BurshButton"],"v":false'
 has "the next zone is reached after the up" "$work/t12" '"e":"trigger","op":"enter","rig":"/Player/Mother","zone":"/Levels/Level0/Zones/TriggerPoint2"'
+
+# until waits for a button to show, however long that takes, and the next line
+# presses it at the start of the frame after the one that showed it.
+printf 'wait 1\nclick @Game_Play.SkipOk\nwalk PlayerHandler.TriggerPoint1\nclick Game_Play.ActionPerformButton\nuntil PlayerHandler.BurshButton 10\ndown PlayerHandler.BurshButton\n' >"$work/s14"
+"$bin" run --content "$content" --data-dir "$work/d14" --scene Gameplay --set Levels=0 --script "$work/s14" \
+  --trace "$work/t14" 2>/dev/null
+expect_status "until a button shows" 0 $?
+shown_f=$(grep -F '"obj":"/Canvas/BurshButton","ref":["PlayerHandler.BurshButton"],"v":true' "$work/t14" | head -1 | sed 's/^{"f":\([0-9]*\).*/\1/')
+down_f=$(grep -F '"e":"input","line":6,' "$work/t14" | sed 's/^{"f":\([0-9]*\).*/\1/')
+if [ -n "$shown_f" ] && [ "$down_f" = "$((shown_f + 1))" ]; then
+  ok "until ends in the frame after the button showed"
+else
+  bad "the button showed at frame $shown_f, the next line ran at frame $down_f"
+fi
 
 # 11. An integer argument in content beyond 32 bits is a fault with file and line.
 cp -r "$content" "$work/c13"
