@@ -1,0 +1,134 @@
+#!/usr/bin/env bash
+# `expecting play` without a screen, two career levels played from the gameplay
+# scene as a person would, for their screenshots: the scan and a dialogue (level 3:
+# the scan machine's view of the mother on its bed; the doctor's talk button and a
+# line) and the delivery (level 8: the birth that ends it). The two run at once, in
+# the background; level 8 takes about two minutes of real time (the game runs on the
+# clock). `until` waits for what a shot should show and a shot follows it by a few
+# frames, not by a time counted in frames: a slow machine, whose frames are longer,
+# takes each shot at the same point of the level.
+#   level_shots_test.sh EXPECTING PNG_PROBE CONTENT_DIR [DOCS_DIR]
+# With DOCS_DIR the screenshots are copied there as well.
+set -u
+exe=$(realpath "$1") probe=$(realpath "$2") content=$(realpath "$3") docs=${4:+$(realpath -m "$4")}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work" || exit 1
+export LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"  # Mesa's leaks; see play_test.sh
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+if [[ ! -f $content/scenes/Gameplay.json ]]; then
+  echo "SKIP: no gameplay scene"
+  exit 77
+fi
+if SDL_VIDEODRIVER=offscreen "$exe" play --content "$content" --data-dir "$work/probe" --seconds 0 >"$work/probe.log" 2>&1; then
+  play() { SDL_VIDEODRIVER=offscreen "$exe" play --content "$content" "$@"; }
+elif command -v xvfb-run >/dev/null; then
+  play() { xvfb-run -a "$exe" play --content "$content" "$@"; }
+else
+  echo "SKIP: no offscreen OpenGL and no xvfb-run"
+  cat "$work/probe.log"
+  exit 77
+fi
+
+expect_png() {
+  local file=$1
+  if [[ ! -s $file ]]; then
+    fail "no screenshot $file"
+    return
+  fi
+  local got
+  got=$("$probe" "$file") || { fail "$file is not a PNG"; return; }
+  read -r gw gh colours <<<"$got"
+  [[ $gw == 1280 && $gh == 720 ]] || fail "$file is ${gw}x${gh}, not 1280x720"
+  ((colours > 8)) || fail "$file has $colours colours: a blank screen"
+}
+
+# No ad covers what the shots look at: none ever fills.
+printf '{"ads": {"mediation": {"all": {"fill": 0}}, "network": {"all": {"fill": 0}}}}\n' >"$work/noads.json"
+
+cat >"$work/level3.txt" <<'SCRIPT'
+wait 0.5
+click @Game_Play.SkipOk
+walk PlayerHandler.Level4TriggerPoint1
+wait 0.3
+click Game_Play.ActionPerformButton
+until PlayerHandler.UltraSoundButton 10    # a fade, then the mother on the scan bed
+click PlayerHandler.UltraSoundButton
+frames 5
+# screenshot scan: the machine's view of the mother on its bed
+until PlayerHandler.Level4TriggerPoint2 40  # the scan, then the report in her hand
+walk PlayerHandler.Level4TriggerPoint2
+wait 0.3
+click Game_Play.ActionPerformButton
+until PlayerHandler.DoctorTalkButton 10     # the doctor's office
+click PlayerHandler.DoctorTalkButton
+frames 5
+# screenshot dialogue: the doctor's line and the talk button
+click PlayerHandler.DoctorTalkButton
+SCRIPT
+
+cat >"$work/level8.txt" <<'SCRIPT'
+wait 0.5
+click @Game_Play.SkipOk
+walk PlayerHandler.Level9TriggerPoint1
+wait 0.3
+click Game_Play.ActionPerformButton
+wait 3.5                                    # into the car
+drive PlayerHandler.Level9TriggerPoint2
+until PlayerHandler.Level9TriggerPoint3 10  # the drop-off at the hospital
+walk PlayerHandler.Level9TriggerPoint3
+wait 0.3
+click Game_Play.ActionPerformButton
+until OperationNurse.ChildCamera 60         # the patient room, the nurse's walk, the birth
+frames 5
+# screenshot delivery: the baby shown at the end of the level
+wait 0.1
+SCRIPT
+
+shot_at() { grep -n "^# screenshot $2\b" "$work/$1.txt" | cut -d: -f1; }
+declare -A pids
+for run in level3:scan:dialogue level8:delivery; do
+  level=${run%%:*} shots=()
+  IFS=: read -ra names <<<"${run#*:}"
+  for shot in "${names[@]}"; do shots+=(--screenshot "line:$(shot_at "$level" "$shot"):$work/$shot.png"); done
+  play --data-dir "$work/$level" --scene Gameplay --set Accept=1 --set "Levels=${level#level}" \
+    --config "$work/noads.json" --script "$work/$level.txt" --quit-after-script --seconds 500 \
+    "${shots[@]}" --trace "$work/$level.trace" >"$work/$level.log" 2>&1 &
+  pids[$level]=$!
+done
+for level in level3 level8; do
+  wait "${pids[$level]}"
+  status=$?
+  [[ $status == 0 ]] || fail "$level run exited $status ($(grep -v '^error: \|NO_FILL\|No fill\|Retrying\|False_' "$work/$level.log" | tail -3))"
+done
+
+expect_png "$work/dialogue.png"
+grep -q '"e":"text","obj":"/Canvas/TextNotePanel/TextNote".*"v":"Doctor: So let me check the report!"' "$work/level3.trace" ||
+  fail "level 3 did not show the doctor's line"
+expect_png "$work/scan.png"
+grep -q '"e":"active","obj":"/Levels/Level3/DummyUltraMachineCamera".*"v":true' "$work/level3.trace" ||
+  fail "level 3 did not start the scan"
+expect_png "$work/delivery.png"
+grep -q '"v":"Doctor! Congratulation Mother You born a Sweet Baby Boy"' "$work/level8.trace" ||
+  fail "level 8 did not show the birth"
+for a in dialogue scan delivery; do
+  for b in dialogue scan delivery; do
+    [[ $a < $b && -s $work/$a.png && -s $work/$b.png ]] && cmp -s "$work/$a.png" "$work/$b.png" && fail "$a and $b are the same picture"
+  done
+done
+
+if [[ -n $docs ]]; then
+  mkdir -p "$docs"
+  for s in dialogue scan delivery; do [[ -f $work/$s.png ]] && cp "$work/$s.png" "$docs/screenshot-$s.png"; done
+fi
+if ((failures > 0)); then
+  echo "$failures failure(s)"
+  exit 1
+fi
+echo "ok"
