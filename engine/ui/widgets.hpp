@@ -138,6 +138,12 @@ class Button : public Component {
   bool click();
   bool usable() const;
   bool pressed() const { return pressed_; }  // between press and release, for drawing
+  // Hidden, a button is no longer held: the lift of the finger that held it lands on
+  // nothing (no onUp runs), and shown again it must not read as still pressed (the
+  // car's pedals would drive on by themselves). Its object's activity is first given
+  // once it is in a live world: from then on the button is in that world's index of
+  // buttons, which find_bound_button reads.
+  void on_active_changed(bool active) override;
   // Whether pressing it can do anything: a binding or a listener (a lock's button,
   // bound to nothing, only takes the touches meant for what lies under it).
   bool bound() const { return !on_click.empty() || !on_down.empty() || !on_up.empty() || !click_listeners_.empty(); }
@@ -150,12 +156,6 @@ class Button : public Component {
   friend class ButtonIndex;
   bool fire(const std::vector<OpBinding>& list, const std::vector<std::function<void()>>* listeners,
             std::string_view what);
-  // Its object's activity is first given once it is in a live world: from then on the
-  // button is in that world's index of buttons, which find_bound_button reads.
-  // Hidden, a button is no longer held: the lift of the finger that held it lands on
-  // nothing (no onUp runs), and shown again it must not read as still pressed (the
-  // car's pedals would drive on by themselves).
-  void on_active_changed(bool active) override;
   bool pressed_ = false;
   World* indexed_in_ = nullptr;
   size_t index_slot_ = 0;

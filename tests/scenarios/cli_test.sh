@@ -189,6 +189,8 @@ until a button that never shows|Gameplay|line 2: PlayerHandler.BurshButton did n
 until with no time|Menu|line 1: until /Canvas -1: expected a number of seconds, 0 or more|until /Canvas -1
 a key without a window|Menu|line 1: `key` needs a window: it is a line for `expecting play --script`|key Enter
 a window event without a window|Menu|line 1: `window` needs a window|window focus-lost
+until a button that never shows|Gameplay|line 2: PlayerHandler.BurshButton did not show in time: PlayerHandler.BurshButton (/Canvas/BurshButton) is inactive|wait 0.1\nuntil PlayerHandler.BurshButton 0.5
+until with no time|Menu|line 1: until /Canvas -1: expected a number of seconds, 0 or more|until /Canvas -1
 EOF
 # A walk toward an inactive zone fails at once, not after 120 seconds of walking.
 printf 'wait 1\nwalk PlayerHandler.TriggerPoint2\n' >"$work/s10"

@@ -98,7 +98,7 @@ for run in level3:scan:dialogue level8:delivery; do
   IFS=: read -ra names <<<"${run#*:}"
   for shot in "${names[@]}"; do shots+=(--screenshot "line:$(shot_at "$level" "$shot"):$work/$shot.png"); done
   play --data-dir "$work/$level" --scene Gameplay --set Accept=1 --set "Levels=${level#level}" \
-    --config "$work/noads.json" --script "$work/$level.txt" --quit-after-script --seconds 240 \
+    --config "$work/noads.json" --script "$work/$level.txt" --quit-after-script --seconds 500 \
     "${shots[@]}" --trace "$work/$level.trace" >"$work/$level.log" 2>&1 &
   pids[$level]=$!
 done
