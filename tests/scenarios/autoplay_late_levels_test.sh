@@ -9,19 +9,7 @@ set -u
 bin=$1
 content=$2
 level=$3
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-passed=0
-failed=0
-ok() { passed=$((passed + 1)); echo "ok: $1"; }
-bad() { failed=$((failed + 1)); echo "FAILED: $1"; }
-has() {  # NAME FILE PATTERN
-  if grep -qF -- "$3" "$2"; then ok "$1"; else bad "$1: no line with $3 in $2"; fi
-}
-key_is() {  # KEY WANT
-  got=$("$bin" prefs --data-dir "$work/data" get "$1" 2>&1)
-  if [ "$got" = "$2" ]; then ok "the store holds $1 = $2"; else bad "the store holds $1 = $got, wanted $2"; fi
-}
+source "$(dirname "$0")/lib.sh"
 cmd() { has "$1" "$work/trace" "\"cmd\":\"$2\""; }
 note() { has "the text note reads \"$1\"" "$work/trace" "\"v\":\"$1\""; }
 
@@ -95,5 +83,4 @@ else
   ok "no errors logged while autoplaying"
 fi
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish

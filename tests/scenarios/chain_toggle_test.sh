@@ -7,18 +7,7 @@
 set -u
 bin=$1
 content=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-passed=0
-failed=0
-ok() { passed=$((passed + 1)); echo "ok: $1"; }
-bad() { failed=$((failed + 1)); echo "FAILED: $1"; }
-has() {  # NAME FILE PATTERN
-  if grep -qF -- "$3" "$2"; then ok "$1"; else bad "$1: no line with $3 in $2"; fi
-}
-hasnt() {  # NAME FILE PATTERN
-  if grep -qF -- "$3" "$2"; then bad "$1: a line with $3 in $2"; else ok "$1"; fi
-}
+source "$(dirname "$0")/lib.sh"
 play() {  # NAME TOGGLE(0|1) EXTRA_ARGS...
   local name=$1 toggle=$2
   shift 2
@@ -58,5 +47,4 @@ play option 0 --chain second
 has "--chain second: the toggle shows it" "$work/option.jsonl" '"v":"Story: second"'
 has "--chain second: the lunch" "$work/option.jsonl" "$lunch_start"
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish

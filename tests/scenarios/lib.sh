@@ -1,0 +1,24 @@
+# What the scenario scripts share: a scratch directory removed at the end, the
+# count of checks passed and failed, and the checks on files and on the store.
+# A script sets `bin` (the expecting binary) and sources this file; it ends with
+# `finish`, which prints the counts and fails when a check failed.
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+passed=0
+failed=0
+ok() { passed=$((passed + 1)); echo "ok: $1"; }
+bad() { failed=$((failed + 1)); echo "FAILED: $1"; }
+has() {  # NAME FILE PATTERN
+  if grep -qF -- "$3" "$2"; then ok "$1"; else bad "$1: no line with $3 in $2"; fi
+}
+hasnt() {  # NAME FILE PATTERN
+  if grep -qF -- "$3" "$2"; then bad "$1: a line with $3 in $2"; else ok "$1"; fi
+}
+key_is() {  # KEY WANT
+  got=$("$bin" prefs --data-dir "$work/data" get "$1" 2>&1)
+  if [ "$got" = "$2" ]; then ok "the store holds $1 = $2"; else bad "the store holds $1 = $got, wanted $2"; fi
+}
+finish() {
+  echo "$passed passed, $failed failed"
+  [ "$failed" -eq 0 ]
+}
