@@ -297,6 +297,7 @@ class BotSource : public InputSource {
     return Verdict::Go;
   }
   Verdict after_frame(World& w) override {
+    if (o_.after_frame) o_.after_frame(w);
     if (bot_.level() != level_seen_ || (o_.career && bot_.done() && !reported_last_)) {
       // The career says how each level went: game seconds and frames since the last.
       if (o_.career)

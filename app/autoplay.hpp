@@ -1,8 +1,13 @@
 #pragma once
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace eng {
+class World;
+}
 
 namespace app {
 
@@ -19,6 +24,8 @@ struct AutoplayOptions {
   int fps = 60;
   std::string chain = "first";       // --chain: the task chain the gameplay scene's zones are tagged for
   double level_bound_seconds = 900;  // game seconds one level may take before the player gives up
+  // Called after every frame's work, for a test that looks at each screen the player meets.
+  std::function<void(eng::World&)> after_frame;
 };
 
 int autoplay_command(const AutoplayOptions& o);

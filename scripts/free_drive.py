@@ -204,7 +204,7 @@ def scene():
                  car_controls(),
                  button("HornButton", {"anchor": [1, 0, 1, 0], "pivot": [1, 0], "size": [180, 64], "pos": [-16, 190]},
                         "#c0392b", "Horn", [{"target": "/Audio/Horn", "script": "playhorn", "op": "playhorn1"}]),
-                 {"name": "Ticker", "rect": {"anchor": [0.3, 1, 0.7, 1], "pivot": [0.5, 1], "offset": [0, -14, 0, -4]},
+                 {"name": "Ticker", "rect": {"anchor": [0.3, 1, 0.7, 1], "pivot": [0.5, 1], "offset": [0, -14, 0, 4]},
                   "rawimage": {"color": "#f4d03f"}, "scripts": [{"type": "Animationtexture"}]},
                  # Above the car, which stands at the finish line below it.
                  {"name": "CompletePanel", "active": False, "rect": {"size": [600, 300], "pos": [0, 120]},

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <glm/geometric.hpp>
 
+#include "engine/ui/rect.hpp"
 #include "engine/vehicle/vehicle.hpp"
 
 namespace app::window {
@@ -22,12 +23,11 @@ ImU32 rgba(int r, int g, int b, int a) { return IM_COL32(r, g, b, a); }
 }  // namespace
 
 void CarControls::refresh(bool showing, int mode, float width, float height) {
-  (void)width;
   const bool takes = showing && (mode == eng::vehicle::kSteeringWheel || mode == eng::vehicle::kJoystick);
   if ((!takes || mode != mode_) && held_) cancel();
   showing_ = showing;
   mode_ = mode;
-  scale_ = height / 720.0f;
+  scale_ = eng::canvas_scale(width, height);
   centre_ = {kCentreX * scale_, height - kCentreY * scale_};
   radius_ = kRadius * scale_;
 }

@@ -10,7 +10,8 @@
 //   3 joystick: a stick that steers (left/right) and drives (up) or brakes and backs
 //     (down)
 // The scene's pedals (gas, brake) work in every mode, and so do the keys and a pad.
-// Figures are reference pixels of the 1280 x 720 canvas, scaled by height / 720.
+// Figures are reference pixels of the 1280 x 720 canvas, scaled as the widgets are
+// (eng::canvas_scale).
 #include <imgui.h>
 
 #include <glm/vec2.hpp>

@@ -47,6 +47,7 @@
 #include "app/window/screenshot.hpp"
 #include "app/window/touch_feed.hpp"
 #include "app/window/ui_layer.hpp"
+#include "app/window/window_settings.hpp"
 #include "engine/audio/audio.hpp"
 #include "engine/sdk/services.hpp"
 #include "engine/vehicle/vehicle.hpp"
@@ -152,8 +153,9 @@ CLI::App* add_play_command(CLI::App& cli, PlayOptions& o, std::string& content_d
                 "SECONDS:FILE: save the window as a PNG at that time, on the clock of --seconds; line:N:FILE: once "
                 "every script line before line N has run, before line N (past the last line: at the script's end); "
                 "may repeat");
-  c->add_option("--size", o.size, "Window size WxH")->capture_default_str();
-  c->add_flag("--fullscreen", o.fullscreen, "Start fullscreen (F11 or Alt+Enter toggles)");
+  c->add_option("--size", o.size, "Window size WxH (default: the size it had when last closed, else 1280x720)");
+  c->add_flag("--fullscreen", o.fullscreen,
+              "Start fullscreen (F11 or Alt+Enter toggles; without it, as it was when last closed)");
   c->add_option("--trace", o.trace, "Write the trace here ('-' is standard output)");
   c->add_flag("--frame-stats", o.frame_stats, "Print frame-time figures on exit");
   c->add_flag("--verbose", o.verbose, "The game's debug log and SDL's messages on standard error too");
@@ -168,8 +170,8 @@ CLI::App* add_play_command(CLI::App& cli, PlayOptions& o, std::string& content_d
 }
 
 int play_command(const PlayOptions& o) {
-  int width = 0, height = 0;
-  if (!parse_size(o.size, width, height)) {
+  int width = 1280, height = 720;
+  if (!o.size.empty() && !parse_size(o.size, width, height)) {
     fmt::print(stderr, "--size {}: expected WxH, each 64 to 16384\n", o.size);
     return 2;
   }
@@ -207,6 +209,18 @@ int play_command(const PlayOptions& o) {
 
   auto session = open_session(o.content_dir, o.data_dir, o.config, trace);
   if (!session) return 2;
+  // The window as it was when the game last closed; --size and --fullscreen win.
+  const std::filesystem::path settings_file = window::window_settings_file(o.data_dir);
+  std::optional<window::WindowSettings> remembered;
+  {
+    std::string warning;
+    remembered = window::load_window_settings(settings_file, warning);
+    if (!warning.empty()) fmt::print(stderr, "play: {}\n", warning);
+  }
+  window::WindowSettings place;
+  if (remembered) place = *remembered;
+  if (!o.size.empty() || !remembered) place.width = width, place.height = height;
+  if (o.fullscreen) place.fullscreen = true;
   eng::World& w = *session->world;
   // The window never waits for a service: answers come in the frame they are ready.
   w.module<eng::sdk::Services>().deterministic = false;
@@ -266,8 +280,10 @@ int play_command(const PlayOptions& o) {
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-  if (o.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  win.win = SDL_CreateWindow("Expecting", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+  if (place.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  int at_x = SDL_WINDOWPOS_CENTERED, at_y = SDL_WINDOWPOS_CENTERED;
+  if (window::on_a_display(place)) at_x = *place.x, at_y = *place.y;
+  win.win = SDL_CreateWindow("Expecting", at_x, at_y, place.width, place.height, flags);
   if (win.win) win.gl = SDL_GL_CreateContext(win.win);
   if (!win.win) {
     fmt::print(stderr, "play: cannot open a window: {}\n", SDL_GetError());
@@ -505,6 +521,7 @@ int play_command(const PlayOptions& o) {
   driver.add(window_input);
   driver.watch(&trace_out);
   for (;;) {
+    window::note_windowed_place(win.win, place);
     const Clock::time_point start = Clock::now();
     const FrameDriver::Outcome out =
         driver.step(std::min(std::chrono::duration<double>(start - prev).count(), kMaxFrameSeconds));
@@ -607,6 +624,12 @@ int play_command(const PlayOptions& o) {
     fmt::print(stderr, "play: no screenshot {}: the game stopped before script line {} was reached\n",
                line_shots[next_line_shot].file, line_shots[next_line_shot].line);
   session->prefs->persist_before_exit();
+  window::note_windowed_place(win.win, place);
+  place.fullscreen = SDL_GetWindowFlags(win.win) & SDL_WINDOW_FULLSCREEN;
+  if (!remembered || *remembered != place) {
+    std::string err;
+    if (!window::save_window_settings(settings_file, place, err)) fmt::print(stderr, "play: {}\n", err);
+  }
   if (o.frame_stats) {
     int fw = 0, fh = 0;
     SDL_GL_GetDrawableSize(win.win, &fw, &fh);

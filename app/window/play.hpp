@@ -19,7 +19,7 @@ struct PlayOptions {
   std::string trace;
   std::optional<double> seconds;
   std::vector<std::string> screenshots;  // "SECONDS:FILE" or "line:N:FILE"
-  std::string size = "1280x720";
+  std::string size;                      // WxH; empty: as the window was when last closed, else 1280x720
   bool fullscreen = false;
   bool frame_stats = false;
   bool verbose = false;

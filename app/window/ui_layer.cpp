@@ -350,7 +350,7 @@ void UiLayer::draw_widget(ImDrawList& dl, const UiWidget& wd, const Hit& hover, 
       dl.AddCircleFilled(c, radius, to_u32(col), segments);
       if (knob) dl.AddCircle(c, radius, IM_COL32(0, 0, 0, 50), segments, 1.5f);
     }
-    if (wd.text) text_.draw(dl, *wd.text, r, height_ / eng::kReferenceHeight, frame);
+    if (wd.text) text_.draw(dl, *wd.text, r, eng::canvas_scale(width_, height_), frame);
     return;
   }
   if (wd.image) {
@@ -406,7 +406,7 @@ void UiLayer::draw_widget(ImDrawList& dl, const UiWidget& wd, const Hit& hover, 
       dl.AddCircle(c, radius, IM_COL32(0, 0, 0, 70), 32, 1.5f);
     }
   }
-  if (wd.text) text_.draw(dl, *wd.text, r, height_ / eng::kReferenceHeight, frame);
+  if (wd.text) text_.draw(dl, *wd.text, r, eng::canvas_scale(width_, height_), frame);
 }
 
 void UiLayer::draw(ImDrawList& dl, long frame) {

@@ -93,11 +93,11 @@ void TextPainter::layout(const std::vector<eng::TextRun>& runs, float scale, flo
   pieces_.clear();
   lines_.clear();
   lines_.push_back({});
-  const float base_px = runs.empty() ? 14 * scale : runs.front().size * scale;
+  if (!(scale > 0)) return;
+  const float base_px = std::max(runs.empty() ? 14 * scale : runs.front().size * scale, kMinTextPixels);
   bool wrapped = false;  // the current line began at a wrap, not at a line break
   for (const eng::TextRun& run : runs) {
-    const float px = run.size * scale;
-    if (px <= 0.5f) continue;
+    const float px = std::max(run.size * scale, kMinTextPixels);
     ImFont* font = pick(px);
     const float k = px / font->FontSize;
     const char* p = run.text.data();
@@ -151,6 +151,17 @@ void TextPainter::layout(const std::vector<eng::TextRun>& runs, float scale, flo
   }
   end_line(base_px);
   lines_.pop_back();  // end_line always opens the next one
+}
+
+ImVec2 TextPainter::measure(const eng::Text& text, float wrap_width, float scale) {
+  if (text.text().empty() || fonts_.empty()) return {0, 0};
+  layout(eng::split_size_runs(text.text(), text.font_size), scale, wrap_width);
+  ImVec2 size(0, 0);
+  for (const Line& l : lines_) {
+    size.x = std::max(size.x, l.width);
+    size.y += l.ascent + l.descent;
+  }
+  return size;
 }
 
 void TextPainter::draw(ImDrawList& dl, const eng::Text& text, const eng::ScreenRect& r, float scale, long frame) {

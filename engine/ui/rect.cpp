@@ -15,7 +15,7 @@ ScreenRect RectTransform::parent_rect(float screen_w, float screen_h) const {
 
 ScreenRect RectTransform::screen_rect(float screen_w, float screen_h) const {
   const ScreenRect p = parent_rect(screen_w, screen_h);
-  const float scale = screen_h > 0 ? screen_h / kReferenceHeight : 0;
+  const float scale = canvas_scale(screen_w, screen_h);
   const glm::vec2 origin(p.x, p.y), size(p.w, p.h);
   const glm::vec2 lo = origin + anchor_min * size + offset_min * scale;
   const glm::vec2 hi = origin + anchor_max * size + offset_max * scale;

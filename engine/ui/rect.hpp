@@ -1,8 +1,11 @@
 #pragma once
 // Screen layout of widgets. Content places a widget in reference pixels of a
 // 1280x720 canvas; the window asks for its rect on the real screen, which scales
-// every pixel figure by screen height / 720 (the canvas matches height, so a wider
-// screen shows more of the canvas sideways instead of stretching it).
+// every pixel figure by canvas_scale: the reference canvas matched by the window's
+// shorter side relative to it, min(width / 1280, height / 720). So the whole
+// reference canvas always fits: a screen wider than 16:9 (21:9) shows more of the
+// canvas sideways, a narrower one (4:3, 16:10) more of it above and below, and a
+// layout that holds at 1280x720 holds at every aspect ratio.
 //
 // A rect is stored as anchors and offsets, the same four numbers whichever way
 // content wrote them:
@@ -23,6 +26,13 @@ namespace eng {
 
 inline constexpr float kReferenceWidth = 1280;
 inline constexpr float kReferenceHeight = 720;
+
+// Screen pixels per reference pixel on a screen of this size (0 for an empty one).
+inline float canvas_scale(float screen_w, float screen_h) {
+  if (!(screen_w > 0) || !(screen_h > 0)) return 0;
+  const float sw = screen_w / kReferenceWidth, sh = screen_h / kReferenceHeight;
+  return sw < sh ? sw : sh;
+}
 
 struct ScreenRect {
   float x = 0, y = 0, w = 0, h = 0;  // lower-left corner and size, in screen pixels

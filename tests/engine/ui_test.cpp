@@ -263,7 +263,7 @@ TEST_F(UiTest, FindBoundButtonMatchesScriptOpAndArgumentAmongActiveOnes) {
   EXPECT_TRUE(find_bound_button(world, "UiProbe", "Level").empty());
 }
 
-TEST_F(UiTest, RectScalesWithScreenHeightThroughParents) {
+TEST_F(UiTest, RectScalesWithTheCanvasThroughParents) {
   auto& panel_obj = world.create_object("Panel");
   auto& panel = panel_obj.add_component<RectTransform>();
   panel.anchor_min = {0, 0};  // stretched over the screen, inset 20 px left and right, 100 px at the top
@@ -284,6 +284,10 @@ TEST_F(UiTest, RectScalesWithScreenHeightThroughParents) {
       {1280, 720, {20, 0, 1240, 620}, {1260 - 10 - 200, 10, 200, 80}},
       {2560, 1440, {40, 0, 2480, 1240}, {2520 - 20 - 400, 20, 400, 160}},
       {1560, 720, {20, 0, 1520, 620}, {1540 - 10 - 200, 10, 200, 80}},  // wider: more canvas, same pixels
+      // 4:3 matches the width (0.625): the canvas grows taller, nothing leaves the sides.
+      {800, 600, {12.5f, 0, 775, 537.5f}, {787.5f - 6.25f - 125, 6.25f, 125, 50}},
+      // 21:9 matches the height (1.5).
+      {2560, 1080, {30, 0, 2500, 930}, {2530 - 15 - 300, 15, 300, 120}},
   };
   for (const auto& c : cases) {
     ScreenRect p = panel.screen_rect(c.w, c.h), b = button.screen_rect(c.w, c.h);
