@@ -534,8 +534,8 @@ SCRIPT
     fail "Esc did not leave the key panel"
   expect_png "$work/settings.png" 1280 720
   # The chosen mode's button: a white border inside it; the focus: an amber ring.
-  expect_colour "$work/settings.png" "the chosen steering mode's border" 516 505 2 30 ffffff 10
-  expect_colour "$work/settings.png" "the focus ring" 509 505 2 30 ffc107 40
+  expect_colour "$work/settings.png" "the chosen steering mode's border" 531 505 2 30 ffffff 10
+  expect_colour "$work/settings.png" "the focus ring" 524 505 2 30 ffc107 40
   expect_png "$work/keys.png" 1280 720
   if [[ -n $docs ]]; then
     cp "$work/settings.png" "$docs/screenshot-settings.png"
@@ -582,6 +582,59 @@ if [[ -n $pad_pid ]]; then
   [[ -n $lost && $lost == "$back" ]] || fail "the game clock ran while the window was away ($lost, then $back)"
   sed -n '/"cmd":"pad b"/,$p' "$work/pad.trace" | grep -q '"e":"active","obj":"/Canvas/Pause_Penal".*"v":false' ||
     fail "B did not resume"
+fi
+
+# 7. The window's settings file in the data directory: a run at 900x500 leaves it,
+# the next run without --size opens at 900x500 again, and a broken file is ignored
+# with one line and the default size.
+if [[ -f $content/scenes/Menu.json ]]; then
+  play --data-dir "$work/remember" --scene Menu --size 900x500 --seconds 0.4 >"$work/remember1.log" 2>&1 ||
+    fail "the first remembering run exited $? ($(tail -3 "$work/remember1.log"))"
+  grep -q '"width": 900, "height": 500' "$work/remember/window.json" 2>/dev/null ||
+    fail "no window size in $work/remember/window.json: $(cat "$work/remember/window.json" 2>&1)"
+  play --data-dir "$work/remember" --scene Menu --seconds 0.6 --screenshot "0.4:$work/remembered.png" \
+    >"$work/remember2.log" 2>&1 || fail "the second remembering run exited $? ($(tail -3 "$work/remember2.log"))"
+  expect_png "$work/remembered.png" 900 500
+  mkdir -p "$work/broken"
+  printf '{"width": 900,' >"$work/broken/window.json"
+  play --data-dir "$work/broken" --scene Menu --seconds 0.6 --screenshot "0.4:$work/unremembered.png" \
+    >"$work/broken.log" 2>&1 || fail "the run with a broken window file exited $? ($(tail -3 "$work/broken.log"))"
+  expect_png "$work/unremembered.png" 1280 720
+  [[ $(grep -c 'window.json:1: .*the window opens at its default size' "$work/broken.log") == 1 ]] ||
+    fail "no one-line warning for the broken window file: $(cat "$work/broken.log")"
+fi
+
+# 8. The level grid and level 0's HUD at 4:3, 16:9 and 21:9 (the layouts themselves
+# are checked in window_tests), once the background runs are over, so that they do
+# not slow those down. The HUD's run starts in the gameplay scene, so that a slow
+# software renderer at the largest size does not outlast the cut scene it skips.
+if [[ -f $content/scenes/Menu.json && -f $content/scenes/Gameplay.json ]]; then
+  cat >"$work/grid.txt" <<'SCRIPT'
+wait 0.3
+click @Main_Menu.Play
+click @Main_Menu.CareerMode
+wait 0.5
+SCRIPT
+  cat >"$work/hud.txt" <<'SCRIPT'
+wait 0.5
+click @Game_Play.SkipOk
+walk PlayerHandler.TriggerPoint1
+wait 0.5
+SCRIPT
+  for size in 800x600 1280x720 2560x1080; do
+    play --data-dir "$work/size-$size" --scene Menu --set Accept=1 --size "$size" --script "$work/grid.txt" \
+      --quit-after-script --seconds 60 --screenshot "line:99:$work/levels-$size.png" >"$work/grid-$size.log" 2>&1 ||
+      fail "the level grid's run at $size exited $? ($(tail -3 "$work/grid-$size.log"))"
+    play --data-dir "$work/size-$size" --scene Gameplay --size "$size" --script "$work/hud.txt" --quit-after-script \
+      --seconds 90 --screenshot "line:99:$work/hud-$size.png" >"$work/hud-$size.log" 2>&1 ||
+      fail "the HUD's run at $size exited $? ($(tail -3 "$work/hud-$size.log"))"
+    expect_png "$work/levels-$size.png" "${size%x*}" "${size#*x}"
+    expect_png "$work/hud-$size.png" "${size%x*}" "${size#*x}"
+    if [[ -n $docs ]]; then
+      [[ -f $work/levels-$size.png ]] && cp "$work/levels-$size.png" "$docs/screenshot-levels-$size.png"
+      [[ -f $work/hud-$size.png ]] && cp "$work/hud-$size.png" "$docs/screenshot-hud-$size.png"
+    fi
+  done
 fi
 
 # 4. ImGui keeps no imgui.ini (nor anything else) in the working directory.
