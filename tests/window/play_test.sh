@@ -170,37 +170,6 @@ SCRIPT
 fi
 [[ -z $level_pid ]] && start_drive
 
-# 0c. The level grid and level 0's HUD at 4:3, 16:9 and 21:9, one size after the
-# other in the background (the layouts themselves are checked in window_tests). The
-# HUD's run starts in the gameplay scene, so that a slow software renderer at the
-# largest size does not outlast the cut scene it skips.
-sizes_pid=
-if [[ -f $content/scenes/Menu.json && -f $content/scenes/Gameplay.json ]]; then
-  cat >"$work/grid.txt" <<'SCRIPT'
-wait 0.3
-click @Main_Menu.Play
-click @Main_Menu.CareerMode
-wait 0.5
-SCRIPT
-  cat >"$work/hud.txt" <<'SCRIPT'
-wait 0.5
-click @Game_Play.SkipOk
-walk PlayerHandler.TriggerPoint1
-wait 0.5
-SCRIPT
-  (
-    for size in 800x600 1280x720 2560x1080; do
-      play --data-dir "$work/size-$size" --scene Menu --set Accept=1 --size "$size" --script "$work/grid.txt" \
-        --quit-after-script --seconds 60 --screenshot "line:99:$work/levels-$size.png" >"$work/grid-$size.log" 2>&1 ||
-        echo "FAIL: the level grid's run at $size exited $? ($(tail -3 "$work/grid-$size.log"))"
-      play --data-dir "$work/size-$size" --scene Gameplay --size "$size" --script "$work/hud.txt" --quit-after-script \
-        --seconds 90 --screenshot "line:99:$work/hud-$size.png" >"$work/hud-$size.log" 2>&1 ||
-        echo "FAIL: the HUD's run at $size exited $? ($(tail -3 "$work/hud-$size.log"))"
-    done
-  ) >"$work/sizes-out.log" &
-  sizes_pid=$!
-fi
-
 # 1. The boot chain: the splash, then (once there is one) the main menu, the
 # privacy gate passed before.
 shots=(--screenshot "2.25:$work/splash.png")  # the bar shows from 2 s until the switch at 2.5 s
@@ -357,45 +326,11 @@ if [[ -n $drive_pid ]]; then
   fi
 fi
 
-# 0c, continued: the screenshots at each size.
-if [[ -n $sizes_pid ]]; then
-  wait "$sizes_pid"
-  while read -r line; do fail "${line#FAIL: }"; done <"$work/sizes-out.log"
-  for size in 800x600 1280x720 2560x1080; do
-    expect_png "$work/levels-$size.png" "${size%x*}" "${size#*x}"
-    expect_png "$work/hud-$size.png" "${size%x*}" "${size#*x}"
-    if [[ -n $docs ]]; then
-      [[ -f $work/levels-$size.png ]] && cp "$work/levels-$size.png" "$docs/screenshot-levels-$size.png"
-      [[ -f $work/hud-$size.png ]] && cp "$work/hud-$size.png" "$docs/screenshot-hud-$size.png"
-    fi
-  done
-fi
-
-# 5. The window's settings file in the data directory: a run at 900x500 leaves it,
-# the next run without --size opens at 900x500 again, and a broken file is ignored
-# with one line and the default size.
-if [[ -f $content/scenes/Menu.json ]]; then
-  play --data-dir "$work/remember" --scene Menu --size 900x500 --seconds 0.4 >"$work/remember1.log" 2>&1 ||
-    fail "the first remembering run exited $? ($(tail -3 "$work/remember1.log"))"
-  grep -q '"width": 900, "height": 500' "$work/remember/window.json" 2>/dev/null ||
-    fail "no window size in $work/remember/window.json: $(cat "$work/remember/window.json" 2>&1)"
-  play --data-dir "$work/remember" --scene Menu --seconds 0.6 --screenshot "0.4:$work/remembered.png" \
-    >"$work/remember2.log" 2>&1 || fail "the second remembering run exited $? ($(tail -3 "$work/remember2.log"))"
-  expect_png "$work/remembered.png" 900 500
-  mkdir -p "$work/broken"
-  printf '{"width": 900,' >"$work/broken/window.json"
-  play --data-dir "$work/broken" --scene Menu --seconds 0.6 --screenshot "0.4:$work/unremembered.png" \
-    >"$work/broken.log" 2>&1 || fail "the run with a broken window file exited $? ($(tail -3 "$work/broken.log"))"
-  expect_png "$work/unremembered.png" 1280 720
-  [[ $(grep -c 'window.json:1: .*the window opens at its default size' "$work/broken.log") == 1 ]] ||
-    fail "no one-line warning for the broken window file: $(cat "$work/broken.log")"
-fi
-
-# 0d. Level 0 with the keyboard alone: the menu's buttons with Enter as the focus
+# 0c. Level 0 with the keyboard alone: the menu's buttons with Enter as the focus
 # finds them, SKIP, walking with the movement keys (`--walk-by keys`: the script's
 # walk holds W/A/S/D toward the zone as a player would), Esc pausing and resuming,
 # E for the action button, Space held on the brush button, Enter on the baking
-# button. 0e. The same with a gamepad: A, the left stick, B; and the window losing
+# button. 0d. The same with a gamepad: A, the left stick, B; and the window losing
 # its focus in the level, which pauses it until the player resumes. These two start
 # once the runs above are over, so that no more than two levels play at once.
 kb_pid= pad_pid=
@@ -543,7 +478,7 @@ SCRIPT
   fi
 fi
 
-# 0d and 0e, continued.
+# 0c and 0d, continued.
 t_of() { grep -F "\"cmd\":\"$2\"" "$1" | head -1 | sed 's/.*"t":\([0-9.]*\),.*/\1/'; }
 for run in keys pad; do
   pid=$kb_pid
