@@ -83,22 +83,8 @@ case $level in
 esac
 
 has "the completion panel" "$work/trace" '"obj":"/Canvas/CompletePenal","ref":["Level_Manager.CompletePenal"],"v":true'
-if grep -q '"e":"error"' "$work/trace"; then
-  bad "script faults while autoplaying: $(grep -m3 '"e":"error"' "$work/trace")"
-else
-  ok "no script faults while autoplaying"
-fi
-if grep -q '"missing":true' "$work/trace"; then
-  bad "delayed calls of missing task methods: $(grep -m3 '"missing":true' "$work/trace")"
-else
-  ok "every delayed call found its task method"
-fi
-# The ad manager writes some of its normal lines at error level; they are not faults.
-ad_lines='"msg":"(Loading\.\.\.|Loaded|Native Banner loaded|Native ID[^"]*|Show Custom Banner|_ShowCustomBanner|adsLoaded _ShowCustomBanner|Hide Custom Banner|_DestroyCustomBannerAd)"'
-if grep '"level":"error"' "$work/trace" | grep -qvE "$ad_lines"; then
-  bad "errors logged while autoplaying: $(grep '"level":"error"' "$work/trace" | grep -vE "$ad_lines" | head -3)"
-else
-  ok "no errors logged while autoplaying"
-fi
+no_script_faults "$work/trace"
+no_missing_calls "$work/trace"
+no_logged_errors "$work/trace"
 
 finish

@@ -26,17 +26,7 @@ has "walked to the check-out" "$work/trace" '"cmd":"walk PlayerHandler.ShopingOu
 has "drove home" "$work/trace" '"cmd":"drive PlayerHandler.HomeTrigger"'
 has "the home zone's note" "$work/trace" '"v":"God Job"'
 has "the completion panel" "$work/trace" '"obj":"/Canvas/CompletePenal","ref":["Level_Manager.CompletePenal"],"v":true'
-if grep -q '"e":"error"' "$work/trace"; then
-  bad "script faults while autoplaying: $(grep -m3 '"e":"error"' "$work/trace")"
-else
-  ok "no script faults while autoplaying"
-fi
-# The ad manager writes some of its normal lines at error level; they are not faults.
-ad_lines='"msg":"(Loading\.\.\.|Loaded|Native Banner loaded|Native ID[^"]*|Show Custom Banner|_ShowCustomBanner|adsLoaded _ShowCustomBanner|Hide Custom Banner|_DestroyCustomBannerAd)"'
-if grep '"level":"error"' "$work/trace" | grep -qvE "$ad_lines"; then
-  bad "errors logged while autoplaying: $(grep '"level":"error"' "$work/trace" | grep -vE "$ad_lines" | head -3)"
-else
-  ok "no errors logged while autoplaying"
-fi
+no_script_faults "$work/trace"
+no_logged_errors "$work/trace"
 
 finish

@@ -18,6 +18,31 @@ key_is() {  # KEY WANT
   got=$("$bin" prefs --data-dir "$work/data" get "$1" 2>&1)
   if [ "$got" = "$2" ]; then ok "the store holds $1 = $2"; else bad "the store holds $1 = $got, wanted $2"; fi
 }
+# The checks of a built-in player's trace: no script fault, no delayed call to an
+# operation nobody registered (a step the level lost), and no error logged but the
+# ad manager's normal lines, which it writes at error level.
+no_script_faults() {  # TRACE
+  if grep -q '"e":"error"' "$1"; then
+    bad "script faults while autoplaying: $(grep -m3 '"e":"error"' "$1")"
+  else
+    ok "no script faults while autoplaying"
+  fi
+}
+no_missing_calls() {  # TRACE
+  if grep -q '"missing":true' "$1"; then
+    bad "delayed calls to missing operations: $(grep -m3 '"missing":true' "$1")"
+  else
+    ok "no delayed call to a missing operation"
+  fi
+}
+no_logged_errors() {  # TRACE
+  local ad_lines='"msg":"(Loading\.\.\.|Loaded|Native Banner loaded|Native ID[^"]*|Show Custom Banner|_ShowCustomBanner|adsLoaded _ShowCustomBanner|Hide Custom Banner|_DestroyCustomBannerAd)"'
+  if grep '"level":"error"' "$1" | grep -qvE "$ad_lines"; then
+    bad "errors logged while autoplaying: $(grep '"level":"error"' "$1" | grep -vE "$ad_lines" | head -3)"
+  else
+    ok "no errors logged while autoplaying"
+  fi
+}
 finish() {
   echo "$passed passed, $failed failed"
   [ "$failed" -eq 0 ]
