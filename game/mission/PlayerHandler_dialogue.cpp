@@ -5,10 +5,13 @@
 // dialogue: control goes back to the player and the next zone lights or the level
 // completes. The counters (N, B, H) are fields of the script, 0 at the scene start.
 //
-// Press k of a dialogue of L lines shows line k (and the speaker's viewpoint); press
-// L + 1 closes it, and the closing hides the talk button, so no press follows. Only
-// the line of the press is applied: the lines before it were shown by the presses
-// before. Every press, the closing one too, plays the HUD's click sound.
+// A press adds one to the dialogue's counter C; the first press applies line 1, and
+// every press from the second on applies lines 2 to min(C, L) in order, so the line
+// left on screen is line C: one new line per press. The press after line L applies
+// lines 2 to L once more and then closes the dialogue, and the closing hides the talk
+// button, so no press follows. Every press, the closing one too, plays the HUD's
+// click sound.
+#include <algorithm>
 #include <limits>
 #include <span>
 
@@ -44,13 +47,12 @@ void apply(P& p, const Dialogue& d, const Line& l) {
 
 void press(P& p, const Dialogue& d) {
   int& c = p.*d.counter;
+  const int old = c;
   if (c < std::numeric_limits<int>::max()) ++c;
   const int count = static_cast<int>(d.lines.size());
-  // A counter the content started below 0 shows nothing until it reaches line 1.
-  if (c >= 1 && c <= count)
-    apply(p, d, d.lines[static_cast<size_t>(c - 1)]);
-  else if (c > count)
-    d.close(p);
+  if (old == 0) apply(p, d, d.lines[0]);
+  for (int line = 2; line <= std::min(c, count); ++line) apply(p, d, d.lines[static_cast<size_t>(line - 1)]);
+  if (c >= count + 1) d.close(p);
   Game_Play::Game->buttonClicked();
 }
 

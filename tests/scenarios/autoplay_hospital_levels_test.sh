@@ -12,8 +12,14 @@ bin=$1
 content=$2
 level=$3
 source "$(dirname "$0")/lib.sh"
-# The text note's lines, in the order shown, one per line.
-notes() { grep -o '"e":"text","obj":"/Canvas/TextNotePanel/TextNote"[^}]*' "$work/trace" | sed 's/.*"v":"\(.*\)"$/\1/'; }
+# The text note's lines as the player sees them: the last text of each frame in which it
+# changed, in order, one per line, a line left as it was not repeated (a talk press sets
+# lines 2 to k in turn and leaves line k; the closing press sets 2 to L once more).
+notes() {
+  grep '"e":"text","obj":"/Canvas/TextNotePanel/TextNote"' "$work/trace" |
+    sed 's/^{"f":\([0-9]*\),.*"v":"\(.*\)"}$/\1\t\2/' |
+    awk -F'\t' 'NR > 1 && $1 != f { print v } { f = $1; v = $2 } END { if (NR) print v }' | uniq
+}
 # NAME LINE...: these lines follow one another in the text note.
 in_order() {
   local name=$1

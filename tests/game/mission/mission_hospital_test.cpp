@@ -85,6 +85,14 @@ const Talk kTalks[] = {
       "Mother:Okay am waiting for you and pick up the child from the school", "Husband: Sure", "Mother: Thanks!"}},
 };
 
+// The texts a label traces when it shows `shown` and is set to each of `set` in turn.
+Lines changes(std::string shown, const Lines& set) {
+  Lines out;
+  for (const std::string& s : set)
+    if (s != shown) out.push_back(shown = s);
+  return out;
+}
+
 }  // namespace
 
 TEST(MissionHospital, EachTalkPressShowsOneLineOnTheSpeakersViewpointAndThePressAfterTheLastCloses) {
@@ -102,10 +110,15 @@ TEST(MissionHospital, EachTalkPressShowsOneLineOnTheSpeakersViewpointAndThePress
       (m.ph->*t.views)[0]->transform().set_position({1, 2, 3});
       (m.ph->*t.views)[1]->transform().set_position({4, 5, 6});
     }
+    std::string shown;
     for (size_t k = 0; k < t.lines.size(); ++k) {
       const size_t from = m.mark();
       m.ph->run_now(t.op);
-      EXPECT_EQ(m.texts(from), Lines{t.lines[k]}) << "press " << k + 1;
+      // Press 1 applies line 1; press k (k >= 2) lines 2 to k in order, leaving line k.
+      // A text set to what the label already shows is no change and is not traced.
+      const Lines want = k == 0 ? Lines{t.lines[0]} : changes(shown, {t.lines.begin() + 1, t.lines.begin() + k + 1});
+      EXPECT_EQ(m.texts(from), want) << "press " << k + 1;
+      shown = t.lines[k];
       EXPECT_EQ(m.text_note->text(), t.lines[k]);
       EXPECT_EQ(count_of(m.lines(from), "sound play /Managers"), 1) << "press " << k + 1;
       // The other person's lines are the odd presses, the mother's the even ones.
@@ -122,8 +135,13 @@ TEST(MissionHospital, EachTalkPressShowsOneLineOnTheSpeakersViewpointAndThePress
     EXPECT_FALSE(m.obj(t.button).active_self()) << "the closing press hides the talk button";
     EXPECT_EQ(count_of(m.lines(from), "sound play /Managers"), 1);
     EXPECT_FALSE(m.kinematic(*m.mother));
-    for (const std::string& l : m.texts(from))
-      EXPECT_EQ(std::find(t.lines.begin(), t.lines.end(), l), t.lines.end()) << l;
+    // The closing press applies lines 2 to L once more, then the closing's own text.
+    const Lines texts = m.texts(from);
+    const Lines again = changes(shown, {t.lines.begin() + 1, t.lines.end()});
+    ASSERT_GE(texts.size(), again.size());
+    EXPECT_EQ(Lines(texts.begin(), texts.begin() + static_cast<long>(again.size())), again);
+    for (size_t i = again.size(); i < texts.size(); ++i)
+      EXPECT_EQ(std::find(t.lines.begin(), t.lines.end(), texts[i]), t.lines.end()) << texts[i];
   }
 }
 
