@@ -21,26 +21,27 @@ ObjectId object_id_of(const Component& c) { return c.game_object().id(); }
 uint64_t component_serial(const Component& c) { return c.serial(); }
 
 // ---------------------------------------------------------------------------
-// Euler angles: x, then y, then z about fixed axes, i.e. R = Rz * Ry * Rx.
+// Euler angles: z, then x, then y about fixed axes, i.e. R = Ry * Rx * Rz: the turn
+// (y) outermost, so a heading alone reads back as (0, heading, 0) and a pitched camera
+// keeps its pitch in x. Read back with x in [-90, 90] and every angle in [0, 360).
 glm::quat quat_from_euler(const glm::vec3& d) {
   glm::vec3 r = glm::radians(d);
   glm::quat qx = glm::angleAxis(r.x, glm::vec3(1, 0, 0));
   glm::quat qy = glm::angleAxis(r.y, glm::vec3(0, 1, 0));
   glm::quat qz = glm::angleAxis(r.z, glm::vec3(0, 0, 1));
-  return glm::normalize(qz * qy * qx);
+  return glm::normalize(qy * qx * qz);
 }
 
 glm::vec3 euler_from_quat(const glm::quat& q) {
   glm::mat3 m = glm::mat3_cast(glm::normalize(q));  // m[col][row]
-  float sy = -m[0][2];
-  sy = std::clamp(sy, -1.0f, 1.0f);
+  float sx = std::clamp(-m[2][1], -1.0f, 1.0f);     // row 1, column 2: -sin x
   float x, y, z;
-  y = std::asin(sy);
-  if (std::abs(sy) < 0.99999f) {
-    x = std::atan2(m[1][2], m[2][2]);
-    z = std::atan2(m[0][1], m[0][0]);
-  } else {  // gimbal lock: put everything in x
-    x = std::atan2(-m[2][1], m[1][1]);
+  x = std::asin(sx);
+  if (std::abs(sx) < 0.99999f) {
+    y = std::atan2(m[2][0], m[2][2]);
+    z = std::atan2(m[0][1], m[1][1]);
+  } else {  // gimbal lock: put the rest in y
+    y = std::atan2(-m[0][2], m[0][0]);
     z = 0;
   }
   glm::vec3 d = glm::degrees(glm::vec3(x, y, z));

@@ -292,6 +292,18 @@ TEST_F(CoreTest, TransformEulerAndParenting) {
     glm::quat q1 = quat_from_euler(d), q2 = quat_from_euler(back);
     EXPECT_NEAR(std::abs(glm::dot(q1, q2)), 1.0f, 1e-5);
   }
+  // z first, then x, then y: a heading alone reads back as a heading, a camera's three
+  // angles read back as they were written.
+  struct Case {
+    glm::vec3 set, read;
+  };
+  for (const Case& c : {Case{{0, -180, 0}, {0, 180, 0}}, Case{{0, -90, 0}, {0, 270, 0}},
+                        Case{{21.519f, 27.97f, 0.91f}, {21.519f, 27.97f, 0.91f}}, Case{{-10, 0, 0}, {350, 0, 0}}}) {
+    glm::vec3 back = euler_from_quat(quat_from_euler(c.set));
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(back[i], c.read[i], 1e-3) << c.set.x << " " << c.set.y << " " << c.set.z;
+  }
+  glm::vec3 right = quat_from_euler({0, 90, 90}) * glm::vec3(1, 0, 0);  // z turns it up, y keeps it up
+  EXPECT_NEAR(glm::length(right - glm::vec3(0, 1, 0)), 0, 1e-5);
   child.transform().look_at({11, 0, 5});  // straight ahead along +z
   EXPECT_NEAR(child.transform().euler_angles().y, 0, 1e-3);
   auto& spin = world.create_object("S");
