@@ -9,18 +9,7 @@ set -u
 bin=$1
 fixture=$2
 content=$3
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-passed=0
-failed=0
-ok() { passed=$((passed + 1)); echo "ok: $1"; }
-bad() { failed=$((failed + 1)); echo "FAILED: $1"; }
-expect_status() {  # NAME WANT GOT
-  if [ "$3" -eq "$2" ]; then ok "$1 exits $2"; else bad "$1 exits $3, wanted $2"; fi
-}
-has() {  # NAME FILE PATTERN
-  if grep -qF -- "$3" "$2"; then ok "$1"; else bad "$1: no line with $3 in $2"; fi
-}
+source "$(dirname "$0")/lib.sh"
 
 "$bin" check "$fixture" >"$work/c" 2>&1
 expect_status "check of the drive ground" 0 $?
@@ -59,5 +48,4 @@ has "autoplay drove to school" "$work/t5" '"cmd":"drive PlayerHandler.Level2Trig
 has "the car entered the school zone" "$work/t5" '"rig":"/Player/PlayerCar","zone":"/Levels/Level1/Zones/Level2TriggerChildDrop"'
 has "autoplay drove home" "$work/t5" '"cmd":"drive PlayerHandler.HomeTrigger"'
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish

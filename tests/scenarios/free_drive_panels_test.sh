@@ -7,12 +7,7 @@
 set -u
 bin=$1
 content=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-passed=0
-failed=0
-ok() { passed=$((passed + 1)); echo "ok: $1"; }
-bad() { failed=$((failed + 1)); echo "FAILED: $1"; }
+source "$(dirname "$0")/lib.sh"
 run() {  # NAME SCENE SCRIPT [--set ...]: runs, the trace in $work/NAME.trace
   local name=$1 scene=$2 script=$3
   shift 3
@@ -72,5 +67,4 @@ else
   ok "no teleport"
 fi
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish

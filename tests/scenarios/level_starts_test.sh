@@ -6,10 +6,7 @@
 set -u
 bin=$1
 content=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-passed=0
-failed=0
+source "$(dirname "$0")/lib.sh"
 for level in 0 1 2 3 4 5 6 7 8 9; do
   trace="$work/level$level.jsonl"
   "$bin" run --content "$content" --data-dir "$work/d$level" --scene Gameplay --set "Levels=$level" --seconds 25 \
@@ -17,19 +14,13 @@ for level in 0 1 2 3 4 5 6 7 8 9; do
   status=$?
   faults=$(grep -E 'is not set|"e":"error"' "$trace" | head -3)
   if [ $status -ne 0 ]; then
-    failed=$((failed + 1))
-    echo "FAILED: level $level: run exits $status: $(head -3 "$work/err$level")"
+    bad "level $level: run exits $status: $(head -3 "$work/err$level")"
   elif [ -n "$faults" ]; then
-    failed=$((failed + 1))
-    echo "FAILED: level $level stops a script operation:"
-    echo "$faults"
+    bad "level $level stops a script operation:"$'\n'"$faults"
   elif ! grep -qF '"e":"active","obj":"/Levels/Level'"$level"'"' "$trace"; then
-    failed=$((failed + 1))
-    echo "FAILED: level $level: its objects were never shown"
+    bad "level $level: its objects were never shown"
   else
-    passed=$((passed + 1))
-    echo "ok: level $level starts and hands over without a fault"
+    ok "level $level starts and hands over without a fault"
   fi
 done
-echo "$passed passed, $failed failed"
-[ $failed -eq 0 ]
+finish

@@ -8,6 +8,9 @@ passed=0
 failed=0
 ok() { passed=$((passed + 1)); echo "ok: $1"; }
 bad() { failed=$((failed + 1)); echo "FAILED: $1"; }
+expect_status() {  # NAME WANT GOT
+  if [ "$3" -eq "$2" ]; then ok "$1 exits $2"; else bad "$1 exits $3, wanted $2"; fi
+}
 has() {  # NAME FILE PATTERN
   if grep -qF -- "$3" "$2"; then ok "$1"; else bad "$1: no line with $3 in $2"; fi
 }
