@@ -100,7 +100,7 @@ std::unique_ptr<Session> open_session(const std::filesystem::path& content_dir, 
   s->prefs = std::make_unique<eng::PrefStore>(eng::PrefStore::open(
       data_dir,
       [](bool error, const std::string& line) {
-        eng::log_line(error ? eng::LogLevel::Error : eng::LogLevel::Info, line);
+        eng::log_line(error ? eng::LogLevel::Fault : eng::LogLevel::Info, line);
       },
       std::move(store_options)));
   s->world->set_prefs(s->prefs.get());

@@ -47,7 +47,8 @@ int main(int argc, char** argv) {
   std::string config;
   run_cmd->add_option("--config", config, "Platform configuration file");
   run_cmd->add_option("--fps", run.fps, "Frames per second of the fixed step")->capture_default_str();
-  run_cmd->add_flag("--verbose", verbose, "The game's debug log on standard error too, not only its errors");
+  run_cmd->add_flag("--verbose", verbose,
+                    "The game's debug log on standard error too, not only the engine's warnings and faults");
   run_cmd->add_option("--chain", run.chain, "The task chain the gameplay scene's zones are tagged for: first or second")
       ->capture_default_str();
 
@@ -81,7 +82,8 @@ int main(int argc, char** argv) {
   std::string auto_config;
   auto_cmd->add_option("--config", auto_config, "Platform configuration file");
   auto_cmd->add_option("--trace", autoplay.trace, "Write the trace here ('-' is standard output)");
-  auto_cmd->add_flag("--verbose", verbose, "The game's debug log on standard error too, not only its errors");
+  auto_cmd->add_flag("--verbose", verbose,
+                     "The game's debug log on standard error too, not only the engine's warnings and faults");
   auto_cmd
       ->add_option("--chain", autoplay.chain,
                    "The task chain the gameplay scene's zones are tagged for: first or second")

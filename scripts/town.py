@@ -1093,7 +1093,7 @@ def rubbish():
 
 
 # The level timer: on the levels with a time limit, a HUD label of their own above the
-# task list. The limits are generous (a person walking and driving at ease meets them);
+# task list, in the top left corner (the top centre is the banner's). The limits are generous (a person walking and driving at ease meets them);
 # `timeToCompleteLevels` is indexed by the level index, and only the entry of the level
 # that carries the timer is read.
 TIME_LIMITS = {1: 480, 8: 300}
@@ -1105,8 +1105,8 @@ def level_timer(level):
     return node("LevelTimer", rect={"anchor": [0, 0, 1, 1], "offset": [0, 0, 0, 0]}, canvas={"sort": 0},
                 scripts=[{"type": "TimeController", "timecounterText": here + "/Box/Time",
                           "timeToCompleteLevels": times, "FailPenal": "/Canvas/FailPenal"}],
-                children=[node("Box", rect={"anchor": [0.5, 1, 0.5, 1], "pivot": [0.5, 1], "size": [220, 64],
-                                            "pos": [0, -12]},
+                children=[node("Box", rect={"anchor": [0, 1, 0, 1], "pivot": [0, 1], "size": [220, 64],
+                                            "pos": [16, -16]},
                                image={"color": "#000000a0"},
                                children=[node("Time", rect={"anchor": [0, 0, 1, 1], "offset": [0, 0, 0, 0]},
                                               text={"text": "", "size": 40, "color": "#ffffff",

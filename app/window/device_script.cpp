@@ -170,26 +170,33 @@ bool DeviceScript::run(const ScriptLine& l, std::string& err) {
   return true;
 }
 
+const keys::Map& DeviceScript::bindings() {
+  if (!keys_loaded_ || keys_revision_ != keys::revision()) {
+    keys_ = keys::load();
+    keys_revision_ = keys::revision();
+    keys_loaded_ = true;
+  }
+  return keys_;
+}
+
+void DeviceScript::hold_keys(std::array<int, 5>& held, const std::array<int, 5>& want) {
+  for (size_t i = 0; i < want.size(); ++i) {
+    if (want[i] == held[i]) continue;
+    if (held[i] != 0) push_key(held[i], false, false);
+    if (want[i] != 0) push_key(want[i], true, false);
+    held[i] = want[i];
+  }
+}
+
 void DeviceScript::steer_keys(eng::World& w, eng::GameObject& zone) {
   glm::vec2 s{0, 0};
   toward(w, zone, s);
   // Eight ways, as a person holds keys: a key for each axis that is more than the
   // sine of 22.5 degrees.
   constexpr float kAxis = 0.383f;
-  if (!keys_loaded_ || keys_revision_ != keys::revision()) {
-    keys_ = keys::load();
-    keys_revision_ = keys::revision();
-    keys_loaded_ = true;
-  }
-  const keys::Map& m = keys_;
-  const std::array<int, 4> want{s.y > kAxis ? m[keys::Forward] : 0, s.y < -kAxis ? m[keys::Back] : 0,
-                                s.x < -kAxis ? m[keys::Left] : 0, s.x > kAxis ? m[keys::Right] : 0};
-  for (size_t i = 0; i < want.size(); ++i) {
-    if (want[i] == walk_keys_[i]) continue;
-    if (walk_keys_[i] != 0) push_key(walk_keys_[i], false, false);
-    if (want[i] != 0) push_key(want[i], true, false);
-    walk_keys_[i] = want[i];
-  }
+  const keys::Map& m = bindings();
+  hold_keys(walk_keys_, {s.y > kAxis ? m[keys::Forward] : 0, s.y < -kAxis ? m[keys::Back] : 0,
+                         s.x < -kAxis ? m[keys::Left] : 0, s.x > kAxis ? m[keys::Right] : 0, 0});
 }
 
 void DeviceScript::steer_pad(eng::World& w, eng::GameObject& zone) {
@@ -201,13 +208,79 @@ void DeviceScript::steer_pad(eng::World& w, eng::GameObject& zone) {
 }
 
 void DeviceScript::stop() {
-  for (int& k : walk_keys_) {
-    if (k != 0) push_key(k, false, false);
-    k = 0;
-  }
+  hold_keys(walk_keys_, {});
   if (walk_pad_ && pad_) {
     SDL_JoystickSetVirtualAxis(pad_, SDL_CONTROLLER_AXIS_LEFTX, 0);
     SDL_JoystickSetVirtualAxis(pad_, SDL_CONTROLLER_AXIS_LEFTY, 0);
+  }
+}
+
+bool DeviceScript::route_wish(eng::World& w, eng::GameObject& zone, eng::CarInput& wish) {
+  eng::CarController* car = eng::vehicle::live_car(w);
+  if (!car) return false;
+  if (!route_.planned() || route_zone_ != zone.id() || route_car_ != car->game_object().id()) {
+    route_zone_ = zone.id();
+    route_car_ = car->game_object().id();
+    route_.plan(*car, zone.transform().position(), eng::vehicle::road_graph(w));
+  }
+  // The driver sets the car's input; the player's own input is put back, so that
+  // only the keys or the pad drive.
+  const eng::CarInput own = car->input();
+  route_.steer(*car, w.clock().delta_time());
+  wish = car->input();
+  car->set_input(own);
+  return true;
+}
+
+void DeviceScript::drive_keys(eng::World& w, eng::GameObject& zone) {
+  eng::CarInput wish;
+  if (!route_wish(w, zone, wish)) return;
+  // Each key is held on as many frames as its share of the wish: the steering wish
+  // of 0.25 holds Right on every fourth frame.
+  auto share = [](float& due, float want) {
+    due += want;
+    if (due >= 0.5f) {
+      due -= 1;
+      return 1;
+    }
+    if (due <= -0.5f) {
+      due += 1;
+      return -1;
+    }
+    return 0;
+  };
+  const int steer = share(steer_due_, wish.steer), throttle = share(throttle_due_, wish.throttle);
+  const int brake = share(brake_due_, wish.brake);
+  const keys::Map& m = bindings();
+  hold_keys(drive_keys_,
+            {throttle > 0 ? m[keys::Forward] : 0, throttle < 0 ? m[keys::Back] : 0, steer < 0 ? m[keys::Left] : 0,
+             steer > 0 ? m[keys::Right] : 0, brake > 0 ? m[keys::Brake] : 0});
+}
+
+void DeviceScript::drive_pad(eng::World& w, eng::GameObject& zone) {
+  eng::CarInput wish;
+  if (!pad_ || !route_wish(w, zone, wish)) return;
+  // The stick as far over as the window's dead zone needs for that steering; the
+  // triggers as far in as the throttle or the reverse; X for the brake.
+  constexpr float kDead = 0.2f;
+  const float sx =
+      std::abs(wish.steer) < 1e-3f ? 0 : std::copysign(kDead + (1 - kDead) * std::abs(wish.steer), wish.steer);
+  SDL_JoystickSetVirtualAxis(pad_, SDL_CONTROLLER_AXIS_LEFTX, axis(sx));
+  SDL_JoystickSetVirtualAxis(pad_, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, axis(std::max(0.0f, wish.throttle)));
+  SDL_JoystickSetVirtualAxis(pad_, SDL_CONTROLLER_AXIS_TRIGGERLEFT, axis(std::max(0.0f, -wish.throttle)));
+  SDL_JoystickSetVirtualButton(pad_, SDL_CONTROLLER_BUTTON_X, wish.brake >= 0.5f ? SDL_PRESSED : SDL_RELEASED);
+}
+
+void DeviceScript::stop_driving(eng::World&) {
+  hold_keys(drive_keys_, {});
+  steer_due_ = throttle_due_ = brake_due_ = 0;
+  route_ = {};
+  route_zone_ = route_car_ = {};
+  if (walk_pad_ && pad_) {
+    SDL_JoystickSetVirtualAxis(pad_, SDL_CONTROLLER_AXIS_LEFTX, 0);
+    SDL_JoystickSetVirtualAxis(pad_, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 0);
+    SDL_JoystickSetVirtualAxis(pad_, SDL_CONTROLLER_AXIS_TRIGGERLEFT, 0);
+    SDL_JoystickSetVirtualButton(pad_, SDL_CONTROLLER_BUTTON_X, SDL_RELEASED);
   }
 }
 
@@ -226,7 +299,28 @@ bool DeviceScript::walk_by(const std::string& how) {
       why = "walk by the pad: no pad (`pad connect` first)";
       return false;
     };
-  set_rig_mover(false, std::move(m));
+  set_rig_mover(false, m);
+  RigMover d;
+  if (walk_pad_)
+    d.steer = [this](eng::World& w, eng::GameObject& z) { drive_pad(w, z); };
+  else
+    d.steer = [this](eng::World& w, eng::GameObject& z) { drive_keys(w, z); };
+  d.stop = [this](eng::World& w) { stop_driving(w); };
+  d.ready = [this](eng::World& w, std::string& why) {
+    eng::CarController* car = eng::vehicle::live_car(w);
+    eng::GameObject* rig = player_rig(w);
+    if (!car || rig != &car->game_object()) {
+      why = car && rig ? fmt::format("the car is not the live rig: {} is walking", rig->path())
+                       : std::string("the car is not the live rig: no active car has its controller enabled");
+      return false;
+    }
+    if (walk_pad_ && !pad_) {
+      why = "drive by the pad: no pad (`pad connect` first)";
+      return false;
+    }
+    return true;
+  };
+  set_rig_mover(true, std::move(d));
   return true;
 }
 

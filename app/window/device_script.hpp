@@ -16,7 +16,11 @@
 //
 // With walk_by, the script's `walk` steers the character through the keys (the
 // Forward/Back/Left/Right keys, eight ways) or through the virtual pad's stick
-// instead of handing the walking controller its input straight.
+// instead of handing the walking controller its input straight, and `drive` takes
+// the car there through the keys (Forward, Back, Left, Right, Brake) or the pad (the
+// left stick, the triggers, X). The built-in driver decides where to go; its wishes
+// reach the car only as a player's keys or pad: a key is held on the frames that
+// make its share of the wish (held for half of them: half a turn of the wheel).
 #include <SDL.h>
 
 #include <array>
@@ -24,6 +28,7 @@
 #include <vector>
 
 #include "app/harness.hpp"
+#include "engine/vehicle/driver.hpp"
 #include "game/flow/KeyBindings.hpp"
 
 namespace app::window {
@@ -49,13 +54,27 @@ class DeviceScript {
   void steer_keys(eng::World& w, eng::GameObject& zone);
   void steer_pad(eng::World& w, eng::GameObject& zone);
   void stop();
+  // What the built-in driver would do this frame to take the car to `zone`, without
+  // doing it; false when no car is live.
+  bool route_wish(eng::World& w, eng::GameObject& zone, eng::CarInput& wish);
+  void drive_keys(eng::World& w, eng::GameObject& zone);
+  void drive_pad(eng::World& w, eng::GameObject& zone);
+  void stop_driving(eng::World& w);
+  void hold_keys(std::array<int, 5>& held, const std::array<int, 5>& want);
+  const keys::Map& bindings();
 
   SDL_Window* win_;
   SDL_Joystick* pad_ = nullptr;
   int pad_index_ = -1;
   std::vector<int> tap_ups_, due_ups_;  // pad buttons to let go in two frames, in one
-  std::array<int, 4> walk_keys_{};      // the keys the mover holds (codes; 0: none)
-  keys::Map keys_{};                    // the bindings, reloaded when they change
+  std::array<int, 5> walk_keys_{};      // the keys the walk holds (codes; 0: none)
+  std::array<int, 5> drive_keys_{};     // the keys the drive holds: forward, back, left, right, brake
+  eng::vehicle::RouteDriver route_;
+  eng::ObjectId route_zone_, route_car_;
+  // What each key has made of the wish so far, less what was held: a key goes down
+  // once its share passes half a frame.
+  float steer_due_ = 0, throttle_due_ = 0, brake_due_ = 0;
+  keys::Map keys_{};  // the bindings, reloaded when they change
   uint32_t keys_revision_ = 0;
   bool keys_loaded_ = false;
   bool walk_pad_ = false;

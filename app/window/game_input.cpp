@@ -6,6 +6,7 @@
 #include "game/flow/KeyBindings.hpp"
 #include "game/flow/SoundManager.hpp"
 #include "game/level/CarTouchControls.hpp"
+#include "game/level/CutScene.hpp"
 #include "game/level/Game_Play.hpp"
 #include "game/mission/PlayerHandler.hpp"
 #include "game/mission/PlayerRig.hpp"
@@ -31,6 +32,8 @@ static eng::Button* hud_button(eng::World& w, eng::Ref<eng::GameObject> Game_Pla
 
 eng::Button* action_button(eng::World& w) { return hud_button(w, &Game_Play::ActionPerformButton); }
 eng::Button* pause_button(eng::World& w) { return hud_button(w, &Game_Play::PauseButton); }
+
+bool cut_scene_playing(eng::World& w) { return w.find_script<CutScene>() && !CutScene::CutSceneActive; }
 
 bool is_resume_button(const eng::Button& b) {
   for (const eng::OpBinding& o : b.on_click)

@@ -18,6 +18,9 @@ bool send_walk(eng::World& w, float x, float z);
 // active; null otherwise.
 eng::Button* action_button(eng::World& w);
 eng::Button* pause_button(eng::World& w);
+// A level's opening cut scene is playing (its timer is live and has not handed the
+// screen to the player): there is no pause button to tap yet.
+bool cut_scene_playing(eng::World& w);
 // The pause panel's resume button (bound to Game_Play.OnClickFunction("Resume")).
 bool is_resume_button(const eng::Button& b);
 // A horn: the car's or free drive's button named HornButton.

@@ -135,6 +135,21 @@ void Mixer::set_muted(bool muted) {
   SDL_UnlockAudioDevice(device_);
 }
 
+float Mixer::level() const {
+  if (!device_) return muted_ ? 0.0f : 1.0f;
+  SDL_LockAudioDevice(device_);
+  const float v = master_;
+  SDL_UnlockAudioDevice(device_);
+  return v;
+}
+
+void Mixer::render_now(float* out, int frames) {
+  if (!device_) return;
+  SDL_LockAudioDevice(device_);
+  render(out, frames);
+  SDL_UnlockAudioDevice(device_);
+}
+
 void Mixer::callback(void* self, Uint8* stream, int len) {
   auto* m = static_cast<Mixer*>(self);
   const int frames = len / static_cast<int>(sizeof(float)) / m->channels_;

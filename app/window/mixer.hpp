@@ -35,6 +35,11 @@ class Mixer {
   // that coming back finds them where they would be. Glides like any gain.
   void set_muted(bool muted);
   bool muted() const { return muted_; }
+  // The master gain the device plays at now: 1, gliding to 0 while muted.
+  float level() const;
+  // Renders the next `frames` frames into `out` as the device's thread would (for
+  // tests: the device goes on taking its own buffers besides). Needs a device.
+  void render_now(float* out, int frames);
 
   // The synthesis itself, for a voice `t` seconds into `clip` (exposed for tests).
   // `noise` is the voice's noise generator state.

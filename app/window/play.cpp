@@ -164,7 +164,7 @@ CLI::App* add_play_command(CLI::App& cli, PlayOptions& o, std::string& content_d
   c->add_flag("--quit-after-script", o.quit_after_script,
               "Quit once the input script has run to its end (and its screenshots are taken)");
   c->add_option("--walk-by", o.walk_by,
-                "keys or pad: the script's walk steers through the keys or the virtual pad's stick, as a player would")
+                "keys or pad: the script's walk and drive steer through the keys or the virtual pad, as a player would")
       ->check(CLI::IsMember({"keys", "pad"}));
   return c;
 }
@@ -370,6 +370,7 @@ int play_command(const PlayOptions& o) {
 
   int status = 0;
   bool unfocused = false;
+  float held_scale = 0;  // the time scale to give back on return; 0: the window holds nothing
   size_t next_shot = 0;
   std::vector<unsigned char> pixels;
   FrameStats stats;
@@ -428,13 +429,26 @@ int play_command(const PlayOptions& o) {
             car_ui.cancel();
             touch.cancel();
             controls.forget_keys();
-            controls.pause_level(w, ui);
+            // A level's opening cut scene has no pause button: the window stops the
+            // game clock itself, and starts it again on coming back (nothing to
+            // dismiss: the cut scene goes on where it was, its skip button showing).
+            if (!controls.pause_level(w, ui) && window::cut_scene_playing(w) && w.clock().time_scale() > 0) {
+              held_scale = w.clock().time_scale();
+              w.set_time_scale(0);
+            }
             w.app_pause(true);
             mixer.set_muted(true);
+            if (eng::TraceWriter* t = w.trace())
+              t->begin("window").str("v", "away").boolean("muted", mixer.muted()).end();
           } else if (back && unfocused) {
             unfocused = false;
+            // Unless something chose another speed meanwhile.
+            if (held_scale > 0 && w.clock().time_scale() == 0) w.set_time_scale(held_scale);
+            held_scale = 0;
             w.app_pause(false);
             mixer.set_muted(false);
+            if (eng::TraceWriter* t = w.trace())
+              t->begin("window").str("v", "back").boolean("muted", mixer.muted()).end();
           }
           break;
         }

@@ -52,7 +52,7 @@ const AnimClip* Animator::clip_of(std::string_view state) const {
 void Animator::set_bool(std::string_view name, bool v) {
   Param* p = find_param(name);
   if (!p) {
-    log_error(fmt::format("Parameter '{}' does not exist.", name));
+    log_fault(fmt::format("Parameter '{}' does not exist.", name));
     return;
   }
   if (TraceWriter* t = game_object().world().trace())
@@ -69,7 +69,7 @@ void Animator::set_bool(std::string_view name, bool v) {
 bool Animator::get_bool(std::string_view name) const {
   const Param* p = find_param(name);
   if (!p) {
-    log_error(fmt::format("Parameter '{}' does not exist.", name));
+    log_fault(fmt::format("Parameter '{}' does not exist.", name));
     return false;
   }
   return p->value;
@@ -77,7 +77,7 @@ bool Animator::get_bool(std::string_view name) const {
 
 void Animator::play(std::string_view state) {
   if (!has_state(state)) {
-    log_error(fmt::format("Animator.Play: state '{}' could not be found", state));
+    log_fault(fmt::format("Animator.Play: state '{}' could not be found", state));
     return;
   }
   if (TraceWriter* t = game_object().world().trace())

@@ -44,8 +44,8 @@ void close_log_file() {
 }
 
 void log_line(LogLevel level, std::string_view msg) {
-  const bool err = level == LogLevel::Error;
-  if (g_stderr && (err || g_verbose))
+  const bool err = level != LogLevel::Info;
+  if (g_stderr && (level == LogLevel::Fault || g_verbose))
     std::fprintf(stderr, "%s%.*s\n", err ? "error: " : "", static_cast<int>(msg.size()), msg.data());
   if (g_file) {
     if (g_clock) std::fprintf(g_file, "%9.3f ", g_clock());
@@ -56,5 +56,6 @@ void log_line(LogLevel level, std::string_view msg) {
 
 void log_info(std::string_view msg) { log_line(LogLevel::Info, msg); }
 void log_error(std::string_view msg) { log_line(LogLevel::Error, msg); }
+void log_fault(std::string_view msg) { log_line(LogLevel::Fault, msg); }
 
 }  // namespace eng

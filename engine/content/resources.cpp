@@ -24,7 +24,7 @@ const jsonc::Value* Resources::load(std::string_view type, std::string_view name
       try {
         v = std::make_unique<jsonc::Value>(jsonc::parse_file(file));
       } catch (const jsonc::ParseError& e) {
-        log_error(e.message());
+        log_fault(e.message());
       }
     }
     it = cache_.emplace(std::string(name), std::move(v)).first;

@@ -18,12 +18,12 @@ Behaviour* OpBinding::script_instance() const {
 bool OpBinding::fire() const {
   Behaviour* b = script_instance();
   if (!b) {
-    log_error(fmt::format("binding to {}.{} does nothing: its object or script is gone", script, op));
+    log_fault(fmt::format("binding to {}.{} does nothing: its object or script is gone", script, op));
     return false;
   }
   const OpInfo* info = b->script_class() ? b->script_class()->find_op(op) : nullptr;
   if (!info) {
-    log_error(fmt::format("binding to {}.{} does nothing: the script has no such operation", script, op));
+    log_fault(fmt::format("binding to {}.{} does nothing: the script has no such operation", script, op));
     return false;
   }
   return World::current()->call_op(*b, *info, arg);

@@ -85,7 +85,7 @@ namespace {
 void log_to_trace(LogLevel level, std::string_view msg) {
   if (World* w = World::current())
     if (TraceWriter* t = w->trace())
-      t->begin("log").str("level", level == LogLevel::Error ? "error" : "info").str("msg", msg).end();
+      t->begin("log").str("level", level == LogLevel::Info ? "info" : "error").str("msg", msg).end();
 }
 const Clock* world_clock() {
   World* w = World::current();
@@ -441,7 +441,7 @@ bool World::open_scene(std::string_view name, std::string* error, bool trace_loa
   std::string err;
   if (!source_ || !source_->has_scene(name)) {
     err = fmt::format("scene \"{}\" is not in the build", name);
-    log_error(fmt::format("Scene '{}' couldn't be loaded because it is not in the build", name));
+    log_fault(fmt::format("Scene '{}' couldn't be loaded because it is not in the build", name));
     if (error) *error = err;
     return false;
   }
@@ -454,7 +454,7 @@ bool World::open_scene(std::string_view name, std::string* error, bool trace_loa
   bool ok = source_->build_scene(*this, name, err);
   --building_;
   if (!ok) {
-    log_error(fmt::format("scene \"{}\" could not be built: {}", name, err));
+    log_fault(fmt::format("scene \"{}\" could not be built: {}", name, err));
     if (error) *error = err;
     // Whatever was built half-way goes; the world has no active scene now.
     std::vector<GameObject*> half;
@@ -512,7 +512,7 @@ std::shared_ptr<AsyncLoad> World::load_scene_async(std::string_view name) {
   op->scene_ = std::string(name);
   if (!source_ || !source_->has_scene(name)) {
     op->failed_ = true;
-    log_error(
+    log_fault(
         fmt::format("Scene '{}' couldn't be loaded because it is not in the build; the current scene stays", name));
     return op;
   }
@@ -557,7 +557,7 @@ void World::begin_frame(double real_dt) {
 void World::start_pending() {
   for (int round = 0; !start_queue_.empty(); ++round) {
     if (round == kStartRounds) {
-      log_error(fmt::format(
+      log_fault(fmt::format(
           "start: scripts kept activating more scripts for {} rounds; {} wait for the next frame. A start that "
           "activates the object that activated it loops: activate a group once, from one place",
           kStartRounds, start_queue_.size()));
@@ -612,7 +612,7 @@ void World::finish_destruction() {
   // Destroy handlers may destroy more; keep going until the queue is empty.
   for (int round = 0; !destroy_queue_.empty(); ++round) {
     if (round == kDestroyRounds) {
-      log_error(fmt::format(
+      log_fault(fmt::format(
           "destruction: destroy handlers kept destroying more objects for {} rounds; {} go at the end of the next "
           "frame. Destroy a group at once (an object takes its children with it) instead of from each other's "
           "handlers",
@@ -724,9 +724,9 @@ void World::report_fault(const Behaviour* b, std::string_view op, std::string_vi
   const double now = clock_.real_time();
   auto [it, fresh] = fault_repeats_.try_emplace(line, FaultRepeat{now, 0});
   if (fresh) {
-    log_error(line);
+    log_fault(line);
   } else if (now + kTimeEpsilon >= it->second.logged_at + kFaultRepeatSeconds) {
-    log_error(fmt::format("{} (and {} more times)", line, it->second.repeats));
+    log_fault(fmt::format("{} (and {} more times)", line, it->second.repeats));
     it->second = FaultRepeat{now, 0};
   } else {
     ++it->second.repeats;
@@ -756,7 +756,7 @@ const std::string& World::missing_name(const Behaviour& b, std::string_view name
     for (const OpInfo& o : b.class_->ops)
       if (o.arg == ArgKind::None) ops.push_back(o.name);
     std::string hint = suggest_name(name, ops);
-    log_error(fmt::format("{}: a delayed call of {} will do nothing: {} has no operation {}{}", b.type_name(), name,
+    log_fault(fmt::format("{}: a delayed call of {} will do nothing: {} has no operation {}{}", b.type_name(), name,
                           b.type_name(), name, hint.empty() ? "" : fmt::format(" (did you mean {}?)", hint)));
   }
   return missing_names_.back().name;
@@ -790,14 +790,14 @@ void World::invoke(Behaviour& b, std::string_view name, double delay) {
     // Warned once per class and name, as a missing one is.
     if (missing_name(b, name, false).empty()) {
       missing_names_.push_back({b.class_, std::string(name)});
-      log_error(fmt::format("{}: a delayed call of {} will do nothing: {} takes {}, and a delayed call passes none",
+      log_fault(fmt::format("{}: a delayed call of {} will do nothing: {} takes {}, and a delayed call passes none",
                             b.type_name(), name, name, arg_kind_name(v.op->arg)));
     }
   }
   if (in_invokes_ && delay <= 0) {
     v.chain = firing_chain_ + 1;
     if (v.chain > kMaxDelayZeroChain) {
-      log_error(
+      log_fault(
           fmt::format("{}.{}: stopped a chain of delayed calls that placed each other at delay 0 for {} frames "
                       "in a row. Work that runs every frame belongs in update (or a sequence that waits "
                       "next_frame()); a call that waits for something needs a delay",
@@ -909,7 +909,7 @@ void World::run_invokes() {
 void World::start_sequence(Behaviour& b, std::string_view name, Sequence seq) {
   if (!seq.valid()) return;
   if (!b.game_object().active_in_hierarchy_ || b.game_object().destroy_pending_) {
-    log_error(fmt::format("{}: sequence {} not started: its object {} is inactive", b.type_name(), name,
+    log_fault(fmt::format("{}: sequence {} not started: its object {} is inactive", b.type_name(), name,
                           b.game_object().path()));
     return;
   }

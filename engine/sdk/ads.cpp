@@ -152,7 +152,7 @@ class SimulatedMediation final : public MediationSdk {
     a_.trace_init("mediation");
     const AdsSettings& s = a_.owner.settings;
     if (key_.empty()) {
-      log_error("Mediation SDK: no SDK key is set; it does not initialise.");
+      log_fault("Mediation SDK: no SDK key is set; it does not initialise.");
       return;
     }
     if (!s.mediation_initialises) return;

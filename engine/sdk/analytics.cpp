@@ -26,7 +26,7 @@ class AnalyticsState : public World::Module {
     std::string error;
     queue_ = AnalyticsQueue::open(dir_, error, sync_);
     if (!queue_) {
-      log_error("Analytics: events are not kept (" + error + "); they are sent nowhere.");
+      log_fault("Analytics: events are not kept (" + error + "); they are sent nowhere.");
       return;
     }
     if (!settings_.collector_url.empty()) worker_ = std::thread([this] { upload_loop(); });
@@ -44,7 +44,7 @@ class AnalyticsState : public World::Module {
     if (!queue_) return;
     std::string error;
     if (!queue_->append(std::string(sdk), std::string(name), params, error)) {
-      if (!append_failed_) log_error("Analytics: an event could not be kept (" + error + ").");
+      if (!append_failed_) log_fault("Analytics: an event could not be kept (" + error + ").");
       append_failed_ = true;
       return;
     }

@@ -142,7 +142,7 @@ class HttpRemoteConfig final : public RemoteConfigService {
       if (token.empty() || token.size() > 4096) return fail(t, "anonymous sign-in failed: the answer has no token");
       token_ = token;
       if (!s_.data_dir.empty() && !write_file_atomic(token_path(), token_, true))
-        log_error(
+        log_fault(
             "Remote configuration: the sign-in could not be kept in the data directory; it is asked again next time.");
     });
   }
@@ -173,7 +173,7 @@ class HttpRemoteConfig final : public RemoteConfigService {
           jsonc::Value doc = jsonc::parse(answer->body, "the fetched configuration");
           if (config_.set_document(doc, why) && !s_.data_dir.empty() &&
               !write_file_atomic(cache_path(), answer->body, false))
-            log_error("Remote configuration: the fetched values could not be cached in the data directory.");
+            log_fault("Remote configuration: the fetched values could not be cached in the data directory.");
         } catch (const jsonc::ParseError& e) {
           why = e.message();
         }
@@ -182,7 +182,7 @@ class HttpRemoteConfig final : public RemoteConfigService {
         origin = load_cache() ? ConfigOrigin::Cached : ConfigOrigin::Default;
         if (origin == ConfigOrigin::Default) config_.clear();
         if (has_url)
-          log_error(fmt::format("Remote configuration: the fetch failed ({}); using {} values.", why,
+          log_fault(fmt::format("Remote configuration: the fetch failed ({}); using {} values.", why,
                                 origin == ConfigOrigin::Cached ? "cached" : "default"));
       }
       // The event comes before the fetch is seen to end, as the service raises it.

@@ -90,7 +90,7 @@ void Watchdog::beat(long frame) {
   }
   std::string msg = fmt::format("The main thread did not finish frame {} for more than {} s; it was in: {}",
                                 stalled_frame + 1, stall_seconds_, stack);
-  log_error(msg);
+  log_fault(msg);
   if (World* w = World::current(); w && w->trace())
     w->trace()->begin("stall").integer("frame", stalled_frame + 1).str("stack", stack).end();
 }

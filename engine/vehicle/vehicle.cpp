@@ -84,7 +84,7 @@ int mobile_steering() { return g_steering; }
 
 bool set_mobile_steering(int mode, const GameObject& source) {
   if (mode < kTouchButtons || mode > kJoystick) {
-    log_error(fmt::format("{}: steering mode {} does not exist (0 buttons, 1 tilt, 2 wheel, 3 joystick)", source.path(),
+    log_fault(fmt::format("{}: steering mode {} does not exist (0 buttons, 1 tilt, 2 wheel, 3 joystick)", source.path(),
                           mode));
     return false;
   }
@@ -320,7 +320,7 @@ void CarController::build() {
   world_ = &game_object().world();
   RigidBody* rb = game_object().get_component<RigidBody>();
   if (!rb) {
-    log_error(
+    log_fault(
         fmt::format("{}: a vehicle needs a rigidbody on its own object; this car cannot drive", game_object().path()));
     return;
   }

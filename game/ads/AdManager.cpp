@@ -674,7 +674,7 @@ void NativeBanner::RequestNativeAd() {
   } else {
     if (!NativeID || NativeID->size() == 0) {
       // Nothing to ask for in live mode without units: no request, no refresh chain.
-      eng::log_error("Native ID list is empty; no native ad is requested.");
+      eng::log_fault("Native ID list is empty; no native ad is requested.");
       return;
     }
     unit = (*NativeID)[index];

@@ -99,7 +99,7 @@ Map load() {
     int code = eng::prefs::get_int(in.pref_key);
     const bool taken = std::find(m.begin(), m.begin() + a, code) != m.begin() + a;
     if (code != 0 && (key_name(code).empty() || reserved(code) || taken)) {
-      eng::log_error(fmt::format("{} holds {}, which {}: {} is used", in.pref_key, code,
+      eng::log_fault(fmt::format("{} holds {}, which {}: {} is used", in.pref_key, code,
                                  taken ? "another action has" : "is not a key that can be bound",
                                  key_name(in.default_code)));
       code = 0;
@@ -159,7 +159,7 @@ void KeyBindings::HideKeys() {
 
 void KeyBindings::Rebind(int action) {
   if (action < 0 || action >= keys::kActionCount) {
-    eng::log_error(fmt::format("KeyBindings.Rebind({}): there are actions 0 to {}", action, keys::kActionCount - 1));
+    eng::log_fault(fmt::format("KeyBindings.Rebind({}): there are actions 0 to {}", action, keys::kActionCount - 1));
     return;
   }
   waiting_ = action;

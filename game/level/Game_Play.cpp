@@ -148,7 +148,7 @@ void Game_Play::buttonClicked() {
     return;
   }
   // A missing click sound must not cost the button its effect.
-  eng::log_error(fmt::format("Game_Play on {} has no audio source for the click sound", game_object().path()));
+  eng::log_fault(fmt::format("Game_Play on {} has no audio source for the click sound", game_object().path()));
 }
 
 void Game_Play::TaskText() {

@@ -33,7 +33,7 @@ void enable_gameplay_camera(eng::GameObject& camera_root) {
     return;
   }
   // Without a camera the hand-over still gives the player the mother and the controls.
-  eng::log_error(fmt::format("no camera on {} or its active children to switch on", camera_root.path()));
+  eng::log_fault(fmt::format("no camera on {} or its active children to switch on", camera_root.path()));
 }
 
 void request_interstitial() {
@@ -41,7 +41,7 @@ void request_interstitial() {
     AdManager::instance->ShowInterstitial();
     return;
   }
-  eng::log_error("no ad manager in reach: interstitial not requested");
+  eng::log_fault("no ad manager in reach: interstitial not requested");
 }
 
 void Level_Manager::on_start() {

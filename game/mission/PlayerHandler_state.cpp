@@ -143,7 +143,7 @@ void PlayerHandler::run_now(std::string_view op) {
   const eng::ScriptClass* cls = script_class();
   const eng::OpInfo* info = cls ? cls->find_op(op) : nullptr;
   if (!info) {
-    eng::log_error(fmt::format("PlayerHandler has no operation {}", op));
+    eng::log_fault(fmt::format("PlayerHandler has no operation {}", op));
     return;
   }
   info->call(*this, eng::OpArg{});

@@ -7,8 +7,8 @@
 //     or the lower one is hidden whole under a panel drawn over it,
 //   - a control is partly covered by something drawn over it (a panel, an ad),
 //   - a label's text does not fit its rect at the size it is drawn, is drawn under
-//     a panel or image that dims it, or stands out from what lies under it by less
-//     than a 3:1 contrast.
+//     a panel or image that dims it, stands out from what lies under it by less
+//     than a 3:1 contrast, or lies partly under a banner.
 // Widgets that fill the whole screen (backgrounds, fades, dimmers) are left out: they
 // are full-screen on purpose and cover what lies under them whole.
 //
@@ -171,6 +171,7 @@ class LayoutChecker {
   // showing) added on top as the ad canvas would draw it.
   void check(World& w, const Size& s, const std::string& where, GameObject* view) {
     std::vector<UiWidget> ws = ui_.widgets();
+    const size_t view_from = ws.size();  // the banner view's widgets follow the screen's
     std::string over;
     if (view) {
       over = fmt::format(" under {}", view->name());
@@ -200,7 +201,10 @@ class LayoutChecker {
       if (full_screen(a)) continue;
       if (a.rect.w > 0 && a.rect.h > 0 && !inside(a.rect, screen))
         fault(a.obj->path() + " leaves the screen", describe(a.rect), where + over, s);
-      if (a.text && !a.text->text().empty() && a.text->color.a > 0) check_label(ws, i, where + over, s);
+      if (a.text && !a.text->text().empty() && a.text->color.a > 0) {
+        check_label(ws, i, where + over, s);
+        if (i < view_from) check_banner_over(ws, i, view_from, where + over, s);
+      }
       if (!control(a)) continue;
       // Hidden whole under something drawn later: not on the screen, nothing to judge.
       bool hidden = false;
@@ -216,6 +220,25 @@ class LayoutChecker {
         else
           fault(fmt::format("{} is partly covered by {}", a.obj->path(), b.obj->path()), rects, where + over, s);
       }
+    }
+  }
+
+  // A banner view drawn over any part of a label that is on the screen (not hidden
+  // whole under a panel of its own screen): the words under it cannot be read.
+  void check_banner_over(const std::vector<UiWidget>& ws, size_t i, size_t view_from, const std::string& where,
+                         const Size& s) {
+    const UiWidget& a = ws[i];
+    // The slot shows one view at a time: another view's words are no screen's.
+    for (const char* other : kBannerViews)
+      if (a.obj->path().starts_with(other)) return;
+    for (size_t j = i + 1; j < view_from; ++j)
+      if (ws[j].catches() && !under(ws[j].obj, a.obj) && inside(a.rect, ws[j].rect)) return;
+    for (size_t j = view_from; j < ws.size(); ++j) {
+      const Color* c = fill_colour(ws[j]);
+      if (!c || c->a < 0.3f || !overlap(a.rect, ws[j].rect)) continue;
+      fault(fmt::format("{}: \"{}\" is covered by {}", a.obj->path(), a.text->text(), ws[j].obj->path()),
+            describe(a.rect) + " and " + describe(ws[j].rect), where, s);
+      return;
     }
   }
 
@@ -303,7 +326,7 @@ RectTransform& place(GameObject& o, float x, float y, float w, float h) {  // ce
   return rt;
 }
 
-TEST(LayoutCheck, FindsOverlapsWidgetsOffTheScreenPartlyCoveredControlsAndTextThatDoesNotFit) {
+TEST(LayoutCheck, FindsOverlapsWidgetsOffTheScreenPartlyCoveredControlsAndTextThatDoesNotFitOrIsUnderABanner) {
   World w;
   auto& canvas = w.create_object("Canvas");
   canvas.add_component<Canvas>();
@@ -362,16 +385,40 @@ TEST(LayoutCheck, FindsOverlapsWidgetsOffTheScreenPartlyCoveredControlsAndTextTh
   place(panel, 640, 150, 400, 200);
   panel.add_component<Image>();
 
+  // A task line at the top, and a banner view that would come down over its right end.
+  auto& task = w.create_object("Task", &canvas);
+  place(task, 900, 30, 200, 40);
+  task.add_component<Text>().set_text_quiet("Go");
+  task.get_component<Text>()->color = dark;
+  auto full = [](GameObject& o) {
+    auto& rt = o.add_component<RectTransform>();
+    rt.anchor_min = {0, 0};
+    rt.anchor_max = {1, 1};
+    rt.offset_min = rt.offset_max = {0, 0};
+  };
+  auto& ads = w.create_object("AdManager");
+  auto& ad_canvas = w.create_object("Canvas", &ads);
+  ad_canvas.add_component<Canvas>().sort_order = 10;
+  full(ad_canvas);
+  auto& slot = w.create_object("Ads", &ad_canvas);
+  full(slot);
+  auto& view = w.create_object("MediationBanner", &slot);
+  place(view, 1000, 30, 160, 40);
+  view.add_component<Image>();
+  view.set_active(false);
+
   LayoutChecker check;
   check.look(w, "fixture");
   std::vector<std::string> found;
   for (const auto& [what, where] : check.faults()) found.push_back(what);
-  const std::vector<std::string> want_starts = {"/Canvas/A and /Canvas/B overlap",
-                                                "/Canvas/C is partly covered by /Canvas/Banner",
-                                                "/Canvas/C/Label: \"A label far too long",
-                                                "/Canvas/Edge leaves the screen",
-                                                "/Canvas/Tile/Name: \"Level 2\" is drawn under /Canvas/Tile/Lock",
-                                                "/Canvas/Tile/Lock/Word: \"Locked\" stands out"};
+  const std::vector<std::string> want_starts = {
+      "/Canvas/A and /Canvas/B overlap",
+      "/Canvas/C is partly covered by /Canvas/Banner",
+      "/Canvas/C/Label: \"A label far too long",
+      "/Canvas/Edge leaves the screen",
+      "/Canvas/Tile/Name: \"Level 2\" is drawn under /Canvas/Tile/Lock",
+      "/Canvas/Tile/Lock/Word: \"Locked\" stands out",
+      "/Canvas/Task: \"Go\" is covered by /AdManager/Canvas/Ads/MediationBanner"};
   for (const std::string& want : want_starts)
     EXPECT_TRUE(std::any_of(found.begin(), found.end(), [&](const std::string& f) { return f.starts_with(want); }))
         << "no fault starting " << want;
@@ -381,7 +428,7 @@ TEST(LayoutCheck, FindsOverlapsWidgetsOffTheScreenPartlyCoveredControlsAndTextTh
     EXPECT_EQ(f.find("Background"), std::string::npos) << f;
     EXPECT_EQ(f.find("/Canvas/A/Label"), std::string::npos) << f;
   }
-  EXPECT_EQ(found.size(), 6u) << ::testing::PrintToString(found);
+  EXPECT_EQ(found.size(), 7u) << ::testing::PrintToString(found);
 }
 
 TEST(Layouts, EveryScreenOfPlayHoldsAt800x600And1280x720And2560x1080) {

@@ -272,7 +272,7 @@ if [[ -n $level_pid ]]; then
   [[ $status == 0 ]] || fail "level 0 run exited $status ($(tail -3 "$work/level0.log"))"
   expect_png "$work/level0-hud.png" 1280 720
   expect_colour "$work/level0-hud.png" "the action button" 1090 682 168 18 e91e63 24
-  for y in 44 110 176; do
+  for y in 139 197 255; do
     expect_colour "$work/level0-hud.png" "an empty tick box" 38 "$y" 24 24 d0d0d0 30
   done
   tasks=$(grep -c '"e":"text","obj":"/Canvas/TaskPanel/Task[012]/Label".*"v":"[^"]' "$work/level0.trace")

@@ -1,11 +1,14 @@
 // The window's widget layer without a window: which widget the pointer hits, in
 // what order canvases and children are stacked, and what a tap does to a button
 // or a slider, and what the on-screen stick makes of a drag; the synthesizer's
-// envelope and rests, and the sounds it is fed. Worlds are built by hand.
+// envelope and rests, the sounds it is fed and its mute. Worlds are built by hand.
 #include "app/window/ui_layer.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <glm/vec2.hpp>
 #include <string>
 #include <vector>
@@ -371,6 +374,49 @@ TEST(MixerSample, StepsRestsAndEnvelope) {
   EXPECT_LE(hi, 0.5f);
   EXPECT_LT(lo, -0.3f);
   EXPECT_GT(hi, 0.3f);
+}
+
+// The window mutes while it is away: the music goes quiet within a few milliseconds,
+// plays on unheard, and is heard again on coming back, where it would have been.
+TEST(MixerMute, SilentWhileAwayAndHeardAgainOnReturn) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  Mixer mixer;
+  std::string err;
+  if (!mixer.open(err)) GTEST_SKIP() << err;
+  AudioClip tone;
+  tone.name = "MixerMuteTone";
+  tone.duration = 1.0;
+  tone.steps = {{440}};
+  tone.attack = tone.release = 0;
+  AudioLibrary::instance().add(tone);
+  World w;
+  auto& music = w.create_object("Music").add_component<AudioSource>();
+  music.set_clip("MixerMuteTone");
+  music.loop = true;
+  music.play();
+  mixer.update(w);
+  // The loudest sample of the last half of a tenth of a second's mix (past any glide).
+  std::vector<float> block(9600);
+  auto loudest = [&] {
+    mixer.render_now(block.data(), 4800);
+    float m = 0;
+    for (size_t i = block.size() / 2; i < block.size(); ++i) m = std::max(m, std::abs(block[i]));
+    return m;
+  };
+  EXPECT_GT(loudest(), 0.3f);
+  EXPECT_FLOAT_EQ(mixer.level(), 1.0f);
+
+  mixer.set_muted(true);
+  EXPECT_TRUE(mixer.muted());
+  EXPECT_EQ(loudest(), 0.0f);
+  EXPECT_FLOAT_EQ(mixer.level(), 0.0f);
+  mixer.update(w);  // frames go on while away: the voice stays
+  EXPECT_EQ(loudest(), 0.0f);
+
+  mixer.set_muted(false);
+  EXPECT_GT(loudest(), 0.3f);
+  EXPECT_FLOAT_EQ(mixer.level(), 1.0f);
+  mixer.close();
 }
 
 }  // namespace
