@@ -73,6 +73,7 @@ wait 1
 window focus-gained                 # and goes on
 wait 0.5
 key Enter                           # SKIP
+until Game_Play.PauseButton 5
 SCRIPT
   level1 "key E" "key H"
 } >"$work/keys.txt"
@@ -80,7 +81,8 @@ SCRIPT
   cat <<'SCRIPT'
 pad connect
 wait 1                              # SDL takes a few frames to report the pad
-pad a                               # SKIP
+pad a                               # SKIP (the pad is read once a frame: it comes a frame or two later)
+until Game_Play.PauseButton 5
 SCRIPT
   level1 "pad a" "pad y"
 } >"$work/pad.txt"
