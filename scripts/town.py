@@ -1211,6 +1211,70 @@ def scan_machine_animator():
                                    "op": "UltraMachineFunctionOut"}]}]}
 
 
+# Level 7: the ultrasound. The picture button turns UltraMachineCamera to the pose the
+# mission script gives it; the machine's monitor stands on a cart in that view, right of
+# the centre (clear of the task list on the left and of the text note below), square to
+# the camera. Its screen is dark until the scan picture (UltraMachineAnim) comes on it.
+ULTRA_PIC_CAMERA = ((119.56, 1.92, -161.01), (21.519, 27.97, 0.91))
+ULTRA_MONITOR_AT = (0.55, 0.06, 1.4)  # in the camera's frame: right, up, ahead
+ULTRA_PICTURE_SECONDS = 6.0
+
+
+def rotate(euler, v):
+    """v turned by the engine's Euler angles: about z, then x, then y (fixed axes)."""
+    x, y, z = (math.radians(a) for a in euler)
+    v = (v[0] * math.cos(z) - v[1] * math.sin(z), v[0] * math.sin(z) + v[1] * math.cos(z), v[2])
+    v = (v[0], v[1] * math.cos(x) - v[2] * math.sin(x), v[1] * math.sin(x) + v[2] * math.cos(x))
+    return (v[0] * math.cos(y) + v[2] * math.sin(y), v[1], -v[0] * math.sin(y) + v[2] * math.cos(y))
+
+
+def ultrasound_picture():
+    """A drawn scan picture, face on to -z: the grey fan of the probe on a black screen,
+    the dark sac in it and the baby curled up inside, lying on its side."""
+    apex = (0.0, 0.2)
+    fan = []
+    for i, a in enumerate(range(-36, 37, 8)):
+        r = math.radians(a)
+        fan.append(block(f"Fan{i}", apex[0] + 0.2 * math.sin(r), apex[1] - 0.2 * math.cos(r), -0.004,
+                         0.075, 0.4, 0.002, "#6b6b6b", rot=(0, 0, a)))
+    speckle = [block(f"Speckle{i}", x, y, -0.006, 0.03, 0.012, 0.002, "#9a9a9a")
+               for i, (x, y) in enumerate([(-0.12, -0.12), (0.13, -0.1), (-0.05, -0.15), (0.08, 0.05),
+                                           (-0.09, 0.06), (0.15, -0.15)])]
+    def flat(name, pos, turn, prim, size, color):  # a round shape pressed flat onto the screen
+        o = node(name, pos, (0, 0, turn), shape=shape(prim, size, color))
+        o["transform"]["scale"] = vec(1, 1, 0.02)
+        return o
+
+    baby = [
+        flat("Sac", (0.0, -0.05, -0.008), 90, "capsule", (0.2, 0.34, 0.2), "#141414"),
+        flat("Head", (-0.085, -0.025, -0.014), 0, "sphere", (0.105, 0.105, 0.105), "#e0e0e0"),
+        flat("Body", (0.03, -0.06, -0.014), 70, "capsule", (0.085, 0.17, 0.085), "#d0d0d0"),
+        flat("Arm", (-0.035, -0.07, -0.017), 20, "capsule", (0.028, 0.075, 0.028), "#bdbdbd"),
+        flat("Leg", (0.075, -0.095, -0.017), -30, "capsule", (0.034, 0.1, 0.034), "#bdbdbd"),
+    ]
+    marks = [block("Scale", -0.31, -0.02, -0.006, 0.006, 0.3, 0.002, "#ffffff")] + [
+        block(f"Label{i}", -0.3 + 0.045 * i, 0.205, -0.006, 0.03, 0.014, 0.002, "#9e9e9e") for i in range(3)]
+    return [block("Screen", 0, 0, -0.001, 0.7, 0.48, 0.002, "#050505")] + fan + speckle + baby + marks
+
+
+def ultrasound_monitor():
+    (cx, cy, cz), rot = ULTRA_PIC_CAMERA
+    dx, dy, dz = rotate(rot, ULTRA_MONITOR_AT)
+    at = (cx + dx, cy + dy, cz + dz)
+    return [
+        node("UltraMonitor", at, rot, children=[block("Frame", 0, 0, 0.03, 0.78, 0.56, 0.05, "#263238"),
+                                                block("Glass", 0, 0, 0.004, 0.7, 0.48, 0.002, "#101418")]),
+        block("UltraCart", at[0], (at[1] - 0.3) / 2, at[2] + 0.1, 0.05, at[1] - 0.3, 0.05, "#90a4ae"),
+        block("UltraCartBase", at[0], 0.05, at[2] + 0.1, 0.6, 0.1, 0.5, "#78909c"),
+        # The scan picture plays for 6 s once shown; its end hands back to the mission.
+        node("UltraMachineAnim", at, rot, active=False, children=ultrasound_picture(),
+             animator={"states": ["Scan"], "default": "Scan",
+                       "clips": [{"name": "ScanPicture", "state": "Scan", "length": ULTRA_PICTURE_SECONDS,
+                                  "events": [{"time": ULTRA_PICTURE_SECONDS, "target": "/Player",
+                                              "script": "PlayerHandler", "op": "UltraPicComplete"}]}]}),
+    ]
+
+
 def level_props():
     p = {}
     p[1] = [
@@ -1282,14 +1346,7 @@ def level_props():
         figure("IdleLayingMotherUltraMachince", 122.5, -155.5, 0, "mother", active=False, lying=True, y=1.0),
         figure("LayingMotherUltraMachince", 122.5, -155.5, 0, "mother", active=False, lying=True, y=1.0),
         block("UltraMachineResultPic", 124.3, 2.0, -154.9, 0.7, 0.5, 0.05, "#000000", active=False),
-        # The scan picture plays for 6 s once shown; its end hands back to the mission.
-        node("UltraMachineAnim", (124.3, 2.0, -154.92), active=False,
-             shape=shape("box", (0.6, 0.4, 0.05), "#90caf9"),
-             animator={"states": ["Scan"], "default": "Scan",
-                       "clips": [{"name": "ScanPicture", "state": "Scan", "length": 6.0,
-                                  "events": [{"time": 6.0, "target": "/Player", "script": "PlayerHandler",
-                                              "op": "UltraPicComplete"}]}]}),
-    ]
+    ] + ultrasound_monitor()
     p[8] = [
         figure("IdlePatientMother", 114.0, -191.5, 0, "mother", active=False, lying=True, y=1.0),
         figure("LayingPatientMother", 114.0, -191.5, 0, "mother", active=False, lying=True, y=1.0),
@@ -1421,8 +1478,41 @@ ZONE_LINKS = {
         # that reaches the zone reaches the link.
         collider={"shape": "box", "size": [4, 3, 4], "center": [0, 1.5, 0], "trigger": True},
         Hide=[LV(4) + "/DummyCarChild", LV(4) + "/Zones/Level5TriggerPoint2", LV(4) + "/Footsteps/Level5FootSetp2"],
-        Show=[LV(4) + "/Zones/Level5TriggerPoint5", LV(4) + "/Footsteps/Level5FootSetp3"],
+        # The first task line (the lunch cooked, the son called in) is done here.
+        Show=[LV(4) + "/Zones/Level5TriggerPoint5", LV(4) + "/Footsteps/Level5FootSetp3"], Ticks=[0],
         Text="Good Boy! Now Take the Lunch Tray from the Kitchen")],
+    # Bedtime: Level8FootSetp1 shows the way twice, to the mother's wardrobe and, once she
+    # sleeps, the daughter's way to her own room. Reaching the mother's bed turns it.
+    "Level8TriggerPoint2": [link(
+        "GirlFootsteps", "enter", pos=(0, 0, 0),
+        collider={"shape": "box", "size": [1.6, 2.2, 1.6], "center": [0, 1.1, 0], "trigger": True},
+        Move=LV(7) + "/Footsteps/Level8FootSetp1", MoveTo=LV(7) + "/GirlFootstepsAt")],
+}
+# The HUD's task lines of each second chain, set by a link at the level start over the
+# first chain's. Line i is the task whose step ticks box i in that chain; where the two
+# chains share a task they share its line.
+SECOND_TASK_LINES = {
+    2: ["Change your Cloth & clean the floor with the Vacuum",
+        "Now go to the Kitchen and wash the Dishes",
+        "Pick up the Trash and drop it out of the House"],
+    4: ["Cook the Lunch & call your Child waiting outside",
+        "Take the Lunch Tray from the Kitchen",
+        "Serve the Lunch to your Child on the Table"],
+    5: ["Dad First You Reach the Car and reach the School",
+        "Go to the Child School Where your Child is waiting for you",
+        "Buy a Puppy, then go to the Gym and Dance with your Child"],
+    6: ["Dad your work is done, reach the Car at the Office",
+        "Drive the Car back to Home",
+        "Reach Home, your Family is waiting for you"],
+    7: ["Mom change your Night Cloth & sleep in your bed",
+        "Now the Girl: change her Night Cloth & go to her bed",
+        "Good Night! the whole Family sleeps with Good Dreams"],
+    8: ["Carry the Mother in through the Hospital door",
+        "Now Enter the Hospital and reach operation Room",
+        "Now its time to baby come Start your Delivery operation!"],
+    9: ["Take your Baby to the Cot in the bed room",
+        "Lay your Baby down to sleep in the Cot",
+        "Now Take Some Rest with your Family"],
 }
 SECOND_PROPS = {
     4: [],
@@ -1446,8 +1536,12 @@ SECOND_PROPS = {
         link("FatherAtOffice", "start", Hide=["/Player/Mother/MotherBody"], Show=["/Player/Mother/HusbandBody"],
              AvatarOf="/Player/Mother", Avatar="PlayerHusband", Move="/Player/PlayerCar", MoveTo=LV(6) + "/CarAtOffice"),
     ],
-    7: [block("GirlBed", -96.0, 0.25, 187.0, 1.0, 0.5, 2.0, "#f48fb1")],
+    7: [block("GirlBed", -96.0, 0.25, 187.0, 1.0, 0.5, 2.0, "#f48fb1"),
+        node("GirlFootstepsAt", *marker_pose(DAUGHTER_OUT, SECOND[7]["zones"]["Level8TriggerPoint3"][1:]))],
 }
+for _lv, _lines in SECOND_TASK_LINES.items():
+    SECOND_PROPS.setdefault(_lv, []).append(link(
+        "TaskList", "start", TaskLines=_lines))
 LEVEL_PROPS = level_props()
 for _lv, _objs in SECOND_PROPS.items():
     LEVEL_PROPS[_lv] = LEVEL_PROPS.get(_lv, []) + _objs

@@ -1,8 +1,11 @@
 #include "game/mission/ChainLink.hpp"
 
+#include <fmt/format.h>
+
 #include "engine/anim/animator.hpp"
 #include "engine/base/fault.hpp"
 #include "engine/physics/components.hpp"
+#include "engine/ui/widgets.hpp"
 #include "game/level/Game_Play.hpp"
 #include "game/level/Level_Manager.hpp"
 #include "game/mission/PlayerRig.hpp"
@@ -31,9 +34,26 @@ void ChainLink::TextOff() { Level_Manager::instance->HideTextNote(); }
 
 void ChainLink::act() {
   if (acted_) return;
+  const bool to_hud = TaskLines.Count() + Ticks.Count() > 0;
+  if (to_hud) {
+    const Game_Play& hud = *Game_Play::Game;
+    if (TaskLines.Count() > hud.Text.Count())
+      eng::fault(fmt::format("{} has {} TaskLines for the HUD's {} task lines", game_object().path(), TaskLines.Count(),
+                             hud.Text.Count()));
+    for (int i = 0; i < TaskLines.Count(); ++i)
+      if (!hud.Text[i]->get_component<eng::Text>()) eng::fault(hud.Text[i]->path() + " has no text label");
+    for (int t : Ticks)
+      if (t < 0 || t >= hud.TickBox.Count())
+        eng::fault(fmt::format("{} ticks box {} of the HUD's {}", game_object().path(), t, hud.TickBox.Count()));
+  }
   acted_ = true;
   for (auto& o : Hide) o->set_active(false);
   for (auto& o : Show) o->set_active(true);
+  if (to_hud) {
+    const Game_Play& hud = *Game_Play::Game;
+    for (int i = 0; i < TaskLines.Count(); ++i) hud.Text[i]->get_component<eng::Text>()->set_text(TaskLines[i]);
+    for (int t : Ticks) hud.TickBox[t]->set_active(true);
+  }
   if (Move && MoveTo) {
     const eng::Transform& to = MoveTo->transform();
     Move->transform().set_position_and_rotation(to.position(), to.rotation());
@@ -55,6 +75,8 @@ ENG_SCRIPT(ChainLink) {
   s.field("Lines", &C::Lines);
   s.field("Hide", &C::Hide);
   s.field("Show", &C::Show);
+  s.field("TaskLines", &C::TaskLines);
+  s.field("Ticks", &C::Ticks);
   s.field("Move", &C::Move);
   s.field("MoveTo", &C::MoveTo);
   s.field("AvatarOf", &C::AvatarOf);

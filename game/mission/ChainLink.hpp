@@ -8,10 +8,13 @@
 //   "talk"   through a button bound to Talk: each press shows the next of `Lines` in
 //            the text note, one per press as the mission's dialogues do, and the press
 //            after the last acts.
-// Acting is, in order: `Hide` off, `Show` on, `Move` put at `MoveTo`'s pose, the
-// animation controller of `AvatarOf` given the rig `Avatar` (the character swap, with
-// the bodies in Hide and Show), and `Text` shown in the text note for 4 seconds.
-// Empty parts are skipped.
+// Acting is, in order: `Hide` off, `Show` on, the HUD's task lines given `TaskLines`
+// (line i the i-th text: the task list of the chain in play) and the tick boxes of
+// `Ticks` ticked, `Move` put at `MoveTo`'s pose, the animation controller of `AvatarOf`
+// given the rig `Avatar` (the character swap, with the bodies in Hide and Show), and
+// `Text` shown in the text note for 4 seconds. Empty parts are skipped. More task lines
+// than the HUD has, or a tick box it does not have, stop the link before it changes
+// anything.
 #include <string>
 
 #include "engine/core/object.hpp"
@@ -25,6 +28,8 @@ class ChainLink : public eng::Behaviour {
   eng::List<std::string> Lines;
   eng::List<eng::Ref<eng::GameObject>> Hide;
   eng::List<eng::Ref<eng::GameObject>> Show;
+  eng::List<std::string> TaskLines;
+  eng::List<int> Ticks;
   eng::Ref<eng::GameObject> Move;
   eng::Ref<eng::GameObject> MoveTo;
   eng::Ref<eng::GameObject> AvatarOf;

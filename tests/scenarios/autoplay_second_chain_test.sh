@@ -58,6 +58,18 @@ case "$level" in
     tag MotherCloth1; tag MomSleep; tag GirlCloth; tag GirlSleep
     task MotherClothChangeWait; task MomSleepWait; task GirlClothChange; task GirlSleepWait
     note "Go to the Room and take rest with Good Sleeping"
+    # Level8FootSetp1 is lit twice: first towards the wardrobe, then, after the mother's
+    # sleep, the daughter's way from the hall west to her room. It is turned in between.
+    marker='"obj":"/Levels/Level7/Footsteps/Level8FootSetp1"'
+    moved=$(grep -nF "$marker" "$work/trace" | grep '"e":"move"')
+    lit=$(grep -nF "$marker" "$work/trace" | grep '"v":true')
+    at=$(sed 's/.*"pos":\[\([-0-9.]*\),.*/\1/' <<<"$moved")
+    if [ -n "$moved" ] && [ "$(wc -l <<<"$moved")" = 1 ] && [ "$(wc -l <<<"$lit")" = 1 ] && [ "${moved%%:*}" -lt "${lit%%:*}" ] &&
+      awk -v x="$at" 'BEGIN { exit !(x < -86) }'; then
+      ok "the bedtime's first marker is turned towards the daughter's room (x $at) before it is lit again"
+    else
+      bad "the bedtime's first marker: moved [${moved:0:160}], lit [${lit:0:160}]"
+    fi
     hasnt "no phone call" "$work/trace" '"method":"PhoneCallNurseWait"'
     ;;
   8)

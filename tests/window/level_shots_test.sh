@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# `expecting play` without a screen, two career levels played from the gameplay
-# scene as a person would, for their screenshots: the scan and a dialogue (level 3:
-# the scan machine's view of the mother on its bed; the doctor's talk button and a
-# line) and the delivery (level 8: the birth that ends it). The two run at once, in
-# the background; level 8 takes about two minutes of real time (the game runs on the
-# clock). `until` waits for what a shot should show and a shot follows it by a few
+# `expecting play` without a screen, three career levels played from the gameplay
+# scene as a person would, for their screenshots: a dialogue (level 3: the doctor's
+# talk button and a line), the scan (level 7: the ultrasound picture on the machine's
+# monitor, once the doctor has pressed SHOW PICTURE) and the delivery (level 8: the
+# birth that ends it). They run at once, in the background; level 8 takes about two
+# minutes of real time (the game runs on the clock). `until` waits for what a shot should show and a shot follows it by a few
 # frames, not by a time counted in frames: a slow machine, whose frames are longer,
 # takes each shot at the same point of the level.
 #   level_shots_test.sh EXPECTING PNG_PROBE CONTENT_DIR [DOCS_DIR]
@@ -61,7 +61,6 @@ click Game_Play.ActionPerformButton
 until PlayerHandler.UltraSoundButton 10    # a fade, then the mother on the scan bed
 click PlayerHandler.UltraSoundButton
 frames 5
-# screenshot scan: the machine's view of the mother on its bed
 until PlayerHandler.Level4TriggerPoint2 40  # the scan, then the report in her hand
 walk PlayerHandler.Level4TriggerPoint2
 wait 0.3
@@ -71,6 +70,36 @@ click PlayerHandler.DoctorTalkButton
 frames 5
 # screenshot dialogue: the doctor's line and the talk button
 click PlayerHandler.DoctorTalkButton
+SCRIPT
+
+cat >"$work/level7.txt" <<'SCRIPT'
+wait 0.5
+click @Game_Play.SkipOk
+walk PlayerHandler.Level8TriggerPoint1
+wait 0.3
+click Game_Play.ActionPerformButton
+until PlayerHandler.NurseAppoinmentTalkButton 10  # the nurse on the phone: six lines, then the close
+click PlayerHandler.NurseAppoinmentTalkButton
+click PlayerHandler.NurseAppoinmentTalkButton
+click PlayerHandler.NurseAppoinmentTalkButton
+click PlayerHandler.NurseAppoinmentTalkButton
+click PlayerHandler.NurseAppoinmentTalkButton
+click PlayerHandler.NurseAppoinmentTalkButton
+click PlayerHandler.NurseAppoinmentTalkButton
+walk PlayerHandler.Level8TriggerPoint2
+wait 0.3
+click Game_Play.ActionPerformButton
+wait 3.5                                          # into the car
+drive PlayerHandler.Level8TriggerPoint3
+until PlayerHandler.Level8TriggerPoint4 10        # the drop-off at the hospital
+walk PlayerHandler.Level8TriggerPoint4
+wait 0.3
+click Game_Play.ActionPerformButton
+until PlayerHandler.UltraPicChangeButton 10       # the mother on the scanner's bed
+click PlayerHandler.UltraPicChangeButton
+frames 5
+# screenshot scan: the ultrasound picture on the machine's monitor
+wait 0.1
 SCRIPT
 
 cat >"$work/level8.txt" <<'SCRIPT'
@@ -93,7 +122,7 @@ SCRIPT
 
 shot_at() { grep -n "^# screenshot $2\b" "$work/$1.txt" | cut -d: -f1; }
 declare -A pids
-for run in level3:scan:dialogue level8:delivery; do
+for run in level3:dialogue level7:scan level8:delivery; do
   level=${run%%:*} shots=()
   IFS=: read -ra names <<<"${run#*:}"
   for shot in "${names[@]}"; do shots+=(--screenshot "line:$(shot_at "$level" "$shot"):$work/$shot.png"); done
@@ -102,7 +131,7 @@ for run in level3:scan:dialogue level8:delivery; do
     "${shots[@]}" --trace "$work/$level.trace" >"$work/$level.log" 2>&1 &
   pids[$level]=$!
 done
-for level in level3 level8; do
+for level in level3 level7 level8; do
   wait "${pids[$level]}"
   status=$?
   [[ $status == 0 ]] || fail "$level run exited $status ($(grep -v '^error: \|NO_FILL\|No fill\|Retrying\|False_' "$work/$level.log" | tail -3))"
@@ -111,9 +140,13 @@ done
 expect_png "$work/dialogue.png"
 grep -q '"e":"text","obj":"/Canvas/TextNotePanel/TextNote".*"v":"Doctor: So let me check the report!"' "$work/level3.trace" ||
   fail "level 3 did not show the doctor's line"
-expect_png "$work/scan.png"
 grep -q '"e":"active","obj":"/Levels/Level3/DummyUltraMachineCamera".*"v":true' "$work/level3.trace" ||
   fail "level 3 did not start the scan"
+expect_png "$work/scan.png"
+grep -q '"e":"active","obj":"/Levels/Level7/UltraMachineAnim".*"v":true' "$work/level7.trace" ||
+  fail "level 7 did not show the ultrasound picture"
+grep -q '"v":"Doctor! I think Your Baby Looking Good and Healthy"' "$work/level7.trace" ||
+  fail "level 7 did not show the doctor's word on the picture"
 expect_png "$work/delivery.png"
 grep -q '"v":"Doctor! Congratulation Mother You born a Sweet Baby Boy"' "$work/level8.trace" ||
   fail "level 8 did not show the birth"

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <glm/gtc/quaternion.hpp>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +29,7 @@
 #include "game/level/Dialough.hpp"
 #include "game/level/Game_Play.hpp"
 #include "game/level/Level_Manager.hpp"
+#include "game/mission/ChainLink.hpp"
 #include "game/mission/PlayerHandler.hpp"
 #include "tests/support/ad_manager.hpp"
 #include "tests/support/trace_capture.hpp"
@@ -612,6 +615,86 @@ TEST(HudControls, AdTimerPanelShowsAndTheSceneHidesIt) {
   EXPECT_TRUE(s.active("/Canvas/AdTimerPenal"));
   s.seconds(1);
   EXPECT_FALSE(s.active("/Canvas/AdTimerPenal"));
+}
+
+// Level 7's picture button turns the scanner's camera to its pose; the picture must
+// then be what that camera, the one the screen shows, looks at: in front of it, face
+// on, whole on the screen at 4:3, 16:9 and 21:9, and right of the centre, where the
+// task list on the left does not cover it.
+TEST(LevelScanPicture, ThePictureIsInTheViewTheButtonTurnsTheCameraTo) {
+  Session s({.level = 7});
+  Game_Play::Game->SkipOk();
+  PlayerHandler::Instance->run_now("UltraMachineWait");
+  PlayerHandler::Instance->run_now("UltraPicChangeFunction");
+  s.frames(1);
+  GameObject& cam_obj = s.obj("/Levels/Level7/UltraMachineCamera");
+  const eng::Camera* cam = cam_obj.get_component<eng::Camera>();
+  ASSERT_NE(cam, nullptr);
+  EXPECT_EQ(eng::active_camera(s.w), cam);
+  GameObject& pic = s.obj("/Levels/Level7/UltraMachineAnim");
+  ASSERT_TRUE(pic.active_in_hierarchy());
+
+  const eng::Transform& ct = cam_obj.transform();
+  const glm::mat3 to_cam = glm::transpose(glm::mat3_cast(ct.rotation()));
+  const glm::vec3 centre = to_cam * (pic.transform().position() - ct.position());
+  EXPECT_GT(centre.z, 0.5f);
+  EXPECT_LT(centre.z, 3.0f);
+  const glm::vec3 facing = glm::mat3_cast(pic.transform().rotation()) * glm::vec3(0, 0, 1);
+  EXPECT_GT(glm::dot(facing, glm::mat3_cast(ct.rotation()) * glm::vec3(0, 0, 1)), 0.99f) << "face on";
+  const float half_h = std::tan(glm::radians(cam->fov) / 2);
+  for (float aspect : {4.0f / 3, 16.0f / 9, 21.0f / 9}) {
+    SCOPED_TRACE(aspect);
+    for (float x : {-0.35f, 0.35f})
+      for (float y : {-0.24f, 0.24f}) {  // the screen's corners
+        const glm::vec3 corner =
+            to_cam * (pic.transform().position() + pic.transform().rotation() * glm::vec3(x, y, 0) - ct.position());
+        EXPECT_LT(std::abs(corner.x / corner.z), half_h * aspect * 0.98f) << x << "," << y;
+        EXPECT_LT(std::abs(corner.y / corner.z), half_h * 0.98f) << x << "," << y;
+      }
+    EXPECT_GT(centre.x / centre.z / (half_h * aspect), 0.25f) << "right of the centre";
+  }
+}
+
+// A second chain's link gives the HUD's task lines that chain's texts and ticks its
+// boxes; a line or a box the HUD does not have stops the link whole, with a logged
+// fault, and the first chain's lines stay.
+TEST(HudTaskList, AChainLinkSetsTheLinesAndTicksOrChangesNothing) {
+  struct Case {
+    std::vector<std::string> lines;
+    std::vector<int> ticks;
+    bool acts;
+  };
+  const Case cases[] = {
+      {{"Cook the Lunch", "Take the Tray"}, {0, 2}, true},
+      {{"a", "b", "c", "d"}, {}, false},  // four lines for three
+      {{"a"}, {3}, false},
+      {{"a"}, {-1}, false},
+  };
+  const std::string kFirst = "Go to wash room and wash her teath & Dress";
+  const std::string kThird = "Now Make Yami Break Fast Egg for her Child";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines.size());
+    Session s({.level = 0});
+    GameObject& o = s.w.create_object("Link");
+    auto b = eng::ScriptRegistry::instance().find(ChainLink::kTypeName)->create();
+    auto& link = static_cast<ChainLink&>(*b);
+    o.attach(std::move(b));
+    link.When = "talk";
+    link.TaskLines.items() = c.lines;
+    link.Ticks.items() = c.ticks;
+    s.mark();
+    link.invoke("Talk", 0);  // no lines to say: the first press acts
+    s.frames(2);
+    const std::string t = s.trace();
+    EXPECT_EQ(link.acted(), c.acts);
+    EXPECT_EQ(t.find("\"e\":\"error\",\"script\":\"ChainLink\"") != std::string::npos, !c.acts) << t;
+    EXPECT_EQ(s.text("/Canvas/TaskPanel/Task0/Label"), c.acts ? c.lines[0] : kFirst);
+    EXPECT_EQ(s.text("/Canvas/TaskPanel/Task2/Label"), kThird);
+    for (int i = 0; i < 3; ++i) {
+      const bool ticked = c.acts && std::find(c.ticks.begin(), c.ticks.end(), i) != c.ticks.end();
+      EXPECT_EQ(s.active("/Canvas/TaskPanel/Task" + std::to_string(i) + "/Box/Tick"), ticked) << i;
+    }
+  }
 }
 
 }  // namespace
