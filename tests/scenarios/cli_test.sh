@@ -49,6 +49,11 @@ events=$(wc -l <"$work/t1")
 has "the run ends with its summary" "$work/e1" "run: reached Menu at 14.0 s, $events events"
 "$bin" run --content "$content" --data-dir "$work/d1" --seconds 3 --verbose 2>"$work/e1v"
 has "--verbose shows the game's log on stderr" "$work/e1v" 'Pro :0'
+# The game's own error lines ("Loading...", "Loaded") are its debug log too: in the
+# trace as errors, on stderr only with --verbose.
+if grep -qF 'Loading...' "$work/e1"; then bad "the game's error lines reach stderr"; else ok "the game's error lines stay off stderr"; fi
+has "the trace keeps the game's error lines" "$work/t1" '"e":"log","level":"error","msg":"Loading..."'
+has "--verbose shows the game's error lines" "$work/e1v" 'error: Loading...'
 has "the summary of a run without a trace counts frames" "$work/e1v" 'run: reached Loading at 3.0 s, frame 180'
 has "the next run keeps the last one's log beside its own" "$work/d1/expecting.log.1" 'Pro :0'
 "$bin" --version >"$work/v1"
