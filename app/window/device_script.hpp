@@ -44,7 +44,7 @@ class DeviceScript {
   // frame (those of this frame come up in the next).
   void frame();
   bool run(const ScriptLine& line, std::string& error);
-  // "keys" or "pad": installs the walking mover; false for another word.
+  // "keys" or "pad": installs the walking and driving movers; false for another word.
   bool walk_by(const std::string& how);
 
  private:
