@@ -415,7 +415,8 @@ SECOND = {
     5: {  # the father: school, the pet shop, the gym
         "zones": {
             "Level6TriggerPoint3": ("DogPick", *PET_SHOP_CAR_ZONE),
-            "Level6TriggerPoint4": ("TvLounch", 146.0, -109.0),
+            # The gym's dance class: a link of the content shows the stage.
+            "Level6TriggerPoint4": (None, 150.5, -109.0),
         },
         "markers": {"Level6FootSetp2": (GYM_DROP, "Level6TriggerPoint4")},
         "legs": [(GYM_DROP, "Level6TriggerPoint4")],
@@ -1128,7 +1129,7 @@ DANCE_STAGE = (145.0, -109.0)
 def dance_stage():
     here = "/Levels/Level5/DanceStage"
     x, z = DANCE_STAGE
-    dancer = figure("Dancer", x, z, 180, "husband")
+    dancer = figure("Dancer", x, z, 180, "son")  # the child dropped at the gym
     dancer["animator"] = {"states": ["HumanoidIdle", "jazz", "Flok", "Hiphop", "irish"], "default": "HumanoidIdle"}
     buttons = []
     for i, (field, label, down, up, colour) in enumerate(DANCES):
@@ -1145,6 +1146,12 @@ def dance_stage():
                image={"color": "#000000b0"},
                children=[node("FillingBar", rect={"anchor": [0, 0, 1, 1], "offset": [4, 4, 4, 4]},
                               image={"color": "#ffca28", "fill": 0, "fillMethod": "horizontal"})])
+    # What to do, above the bar for as long as the game lasts.
+    hint = node("Hint", rect={"anchor": [0.5, 0, 0.5, 0], "pivot": [0.5, 0], "size": [760, 44], "pos": [0, 212]},
+                image={"color": "#00000080"},
+                children=[node("Label", rect={"anchor": [0, 0, 1, 1], "offset": [0, 0, 0, 0]},
+                               text={"text": "Hold a dance button until its bar is full", "size": 26,
+                                     "color": "#ffffff", "align": "center"})])
     script = {"type": "Dance", "PlayerDance": here + "/Dancer", "FillObject": here + "/Hud/FillObject",
               "FillingBar": here + "/Hud/FillObject/FillingBar"}
     for field, *_ in DANCES:
@@ -1152,9 +1159,9 @@ def dance_stage():
     return node("DanceStage", active=False, scripts=[script], children=[
         block("Stage", x, 0.1, z, 6.0, 0.2, 4.0, "#6a1b9a"),
         dancer,
-        cam_at("DanceCamera", (x, 2.4, z - 6.0), (x, 1.0, z), active=True, depth=2),
+        cam_at("DanceCamera", (x, 2.0, z - 4.8), (x, 0.8, z), active=True, depth=2),
         node("Hud", rect={"anchor": [0, 0, 1, 1], "offset": [0, 0, 0, 0]}, canvas={"sort": 1},
-             children=buttons + [bar]),
+             children=buttons + [bar, hint]),
     ])
 
 
@@ -1487,6 +1494,17 @@ ZONE_LINKS = {
         "GirlFootsteps", "enter", pos=(0, 0, 0),
         collider={"shape": "box", "size": [1.6, 2.2, 1.6], "center": [0, 1.1, 0], "trigger": True},
         Move=LV(7) + "/Footsteps/Level8FootSetp1", MoveTo=LV(7) + "/GirlFootstepsAt")],
+    # The gym's dance class: reaching it, beside the stage, hands the screen to the
+    # dance game (its own camera on the child, the four hold buttons and the bar; the
+    # walking controls go, the father stays where he stopped). The zone is untagged in
+    # this chain, so the lounge's task never lights and the dances complete the level.
+    "Level6TriggerPoint4": [link(
+        "DanceClass", "enter", pos=(0, 0, 0),
+        collider={"shape": "box", "size": [1.6, 2.2, 1.6], "center": [0, 1.1, 0], "trigger": True},
+        Hide=[LV(5) + "/Zones/Level6TriggerPoint4", LV(5) + "/Footsteps/Level6FootSetp2", "/Player/PlayerControl",
+              "/Canvas/CF2Control", "/Player/PlayerCamera"],
+        Show=[LV(5) + "/DanceStage"],
+        Text="Hold each Dance Button until the Bar is Full")],
 }
 # The HUD's task lines of each second chain, set by a link at the level start over the
 # first chain's. Line i is the task whose step ticks box i in that chain; where the two
