@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "app/common.hpp"
 #include "app/frame_driver.hpp"
@@ -161,7 +162,13 @@ class Bot {
       // Keep a hold button down until the task takes it away.
       if (showing(w_, holding_)) return {};
       // The task took the button away under the finger: there is nothing to release.
-      holding_.clear();
+      // From a finished dance the finger is lifted before the next dance is held, as
+      // a person moves it from button to button (the hidden button takes no release).
+      const std::string lifted = std::exchange(holding_, {});
+      if (lifted.starts_with("Dance.")) {
+        where_ = "lifting the finger from " + lifted;
+        return "up " + lifted;
+      }
     }
     // The talk buttons move a dialogue on one line per tap; the scan button starts the scan.
     for (const char* target :

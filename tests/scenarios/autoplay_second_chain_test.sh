@@ -40,12 +40,36 @@ case "$level" in
     hasnt "no pharmacy" "$work/trace" '"method":"PharmacyWait"'
     ;;
   5)
-    tag ChildPick; tag DogPick; tag ShopingDrop; tag TvLounch
+    tag ChildPick; tag DogPick; tag ShopingDrop
     task PetPurchaseWait
     cmd "talked to the shopkeeper" "click PlayerHandler.TalkPetShopButton"
     cmd "drove to the gym" "drive /Levels/Level5/GymZone"
     note "Mom: Hello! How Are You"
     note "Hury,up Go Inside the Gym"
+    # After the drop-off the gym's zone leads to the dance class; its stage shows once
+    # the father is there, and the four dances complete the level, once.
+    t=$work/trace
+    frame() { grep -m1 -E -- "$1" "$t" | sed 's/^{"f":\([0-9]*\),.*/\1/'; }
+    dropped=$(frame '"obj":"/Levels/Level5/Zones/Level6TriggerPoint4","ref":.*,"v":true')
+    reached=$(frame '"zone":"/Levels/Level5/Zones/Level6TriggerPoint4/DanceClass"')
+    stage=$(frame '"obj":"/Levels/Level5/DanceStage","ref":.*,"v":true')
+    if [[ -n $dropped && -n $reached && $stage == "$reached" ]] && ((dropped < reached)); then
+      ok "the stage shows when the father reaches the dance class after the drop-off (frames $dropped, $stage)"
+    else
+      bad "the stage shows at frame '$stage': the gym's zone lit at '$dropped', reached at '$reached'"
+    fi
+    note "Hold each Dance Button until the Bar is Full"
+    for b in jazzButton flokButton hiphopButton irishButton; do
+      cmd "held $b" "down Dance.$b"
+      has "the $b dance was done" "$t" "\"obj\":\"/Levels/Level5/DanceStage/Hud/$b\",\"ref\":[\"Dance.$b\"],\"v\":false"
+    done
+    has "the dances complete the level" "$t" '"script":"Dance","method":"Complete","missing":false'
+    n=$(grep -c '"obj":"/Canvas/CompletePenal","ref":\["Level_Manager.CompletePenal"\],"v":true' "$t")
+    [[ $n == 1 ]] && ok "the level completes once" || bad "the completion panel was shown $n times"
+    n=$(grep -c '"op":"set","key":"Coins"' "$t")
+    [[ $n == 1 ]] && ok "the coins are paid once" || bad "the coins were written $n times"
+    hasnt "the lounge never lights" "$t" '"tag":"TvLounch"'
+    hasnt "the lounge never completes the level" "$t" '"script":"PlayerHandler","method":"Complete"'
     ;;
   6)
     tag BackHome; tag Home

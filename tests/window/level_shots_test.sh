@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# `expecting play` without a screen, three career levels played from the gameplay
+# `expecting play` without a screen, four career levels played from the gameplay
 # scene as a person would, for their screenshots: a dialogue (level 3: the doctor's
 # talk button and a line), the scan (level 7: the ultrasound picture on the machine's
-# monitor, once the doctor has pressed SHOW PICTURE) and the delivery (level 8: the
-# birth that ends it). They run at once, in the background; level 8 takes about two
-# minutes of real time (the game runs on the clock). `until` waits for what a shot should show and a shot follows it by a few
-# frames, not by a time counted in frames: a slow machine, whose frames are longer,
-# takes each shot at the same point of the level.
+# monitor, once the doctor has pressed SHOW PICTURE), the delivery (level 8: the birth
+# that ends it) and the dance game (level 5's second chain, which ends in it). They
+# run at once, in the background; level 8 takes about two minutes of real time and
+# level 5 about three (the game runs on the clock). `until` waits for what a shot
+# should show and a shot follows it by a few frames, not by a time counted in frames:
+# a slow machine, whose frames are longer, takes each shot at the same point of the
+# level.
 #   level_shots_test.sh EXPECTING PNG_PROBE CONTENT_DIR [DOCS_DIR]
 # With DOCS_DIR the screenshots are copied there as well.
 set -u
@@ -120,6 +122,42 @@ frames 5
 wait 0.1
 SCRIPT
 
+# The dance game where level 5's second chain hands over to it: the drives to the
+# school, the pet shop and the gym, the walk to the dance class; jazz held, the bar
+# half full. Started first: at about three minutes it is the longest run.
+cat >"$work/level5.txt" <<'SCRIPT'
+wait 0.5
+click @Game_Play.SkipOk
+walk PlayerHandler.Level6TriggerPoint1
+wait 0.3
+click Game_Play.ActionPerformButton
+wait 3.5                                    # into the car
+drive PlayerHandler.Level6TriggerPoint2
+until PlayerHandler.Level6TriggerPoint3 10  # the child in the car
+drive PlayerHandler.Level6TriggerPoint3
+wait 0.3
+click Game_Play.ActionPerformButton
+until PlayerHandler.TalkPetShopButton 10    # the shopkeeper's counter
+click PlayerHandler.TalkPetShopButton
+click PlayerHandler.TalkPetShopButton
+click PlayerHandler.TalkPetShopButton
+click PlayerHandler.TalkPetShopButton
+click PlayerHandler.TalkPetShopButton
+drive /Levels/Level5/GymZone
+until PlayerHandler.Level6TriggerPoint4 10  # the drop-off at the gym
+walk PlayerHandler.Level6TriggerPoint4
+until Dance.jazzButton 5                    # the dance class
+down Dance.jazzButton
+wait 3
+# screenshot dance: jazz held, the bar half full
+up Dance.jazzButton
+SCRIPT
+play --data-dir "$work/level5" --scene Gameplay --set Accept=1 --set Levels=5 --chain second \
+  --config "$work/noads.json" --script "$work/level5.txt" --quit-after-script --seconds 500 \
+  --screenshot "line:$(grep -n '^# screenshot dance' "$work/level5.txt" | cut -d: -f1):$work/dance.png" \
+  --trace "$work/level5.trace" >"$work/level5.log" 2>&1 &
+dance_pid=$!
+
 shot_at() { grep -n "^# screenshot $2\b" "$work/$1.txt" | cut -d: -f1; }
 declare -A pids
 for run in level3:dialogue level7:scan level8:delivery; do
@@ -136,6 +174,15 @@ for level in level3 level7 level8; do
   status=$?
   [[ $status == 0 ]] || fail "$level run exited $status ($(grep -v '^error: \|NO_FILL\|No fill\|Retrying\|False_' "$work/$level.log" | tail -3))"
 done
+
+wait "$dance_pid" || fail "level5 run exited $? ($(grep -v '^error: \|NO_FILL\|No fill\|Retrying\|False_' "$work/level5.log" | tail -3))"
+expect_png "$work/dance.png"
+grep -q '"e":"active","obj":"/Levels/Level5/DanceStage",.*"v":true' "$work/level5.trace" ||
+  fail "level 5's second chain did not show the dance stage"
+grep -q '"e":"active","obj":"/Canvas/CF2Control",.*"v":false' "$work/level5.trace" ||
+  fail "the walking controls stayed on over the dance game"
+grep -q '"e":"anim","obj":"/Levels/Level5/DanceStage/Dancer".*"play":"jazz"' "$work/level5.trace" ||
+  fail "the child never danced jazz"
 
 expect_png "$work/dialogue.png"
 grep -q '"e":"text","obj":"/Canvas/TextNotePanel/TextNote".*"v":"Doctor: So let me check the report!"' "$work/level3.trace" ||
@@ -159,6 +206,7 @@ done
 if [[ -n $docs ]]; then
   mkdir -p "$docs"
   for s in dialogue scan delivery; do [[ -f $work/$s.png ]] && cp "$work/$s.png" "$docs/screenshot-$s.png"; done
+  [[ -f $work/dance.png ]] && cp "$work/dance.png" "$docs/screenshot-dance.png"
 fi
 if ((failures > 0)); then
   echo "$failures failure(s)"

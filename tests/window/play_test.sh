@@ -13,7 +13,7 @@
 #   play_test.sh EXPECTING PNG_PROBE CONTENT_DIR [DOCS_DIR]
 # With DOCS_DIR the screenshots of the splash, the menu, level 0's cut scene (the
 # family), its HUD and its completion panel, the garage, a course with its arrow and
-# the finish, the dance game, and the level grid and level 0's HUD at 800x600,
+# the finish, and the level grid and level 0's HUD at 800x600,
 # 1280x720 and 2560x1080 are copied there as well.
 #
 # Level 0 and free drive take most of a minute of real time each (the game runs on
@@ -238,6 +238,7 @@ fi
 
 # 5. The dance game on the gym's stage (level 5), shown from the level start in a copy
 # of the content: jazz held through the window's pointer for 3 s, the bar half full.
+# (docs/screenshot-dance.png comes from the chain that ends in it: level_shots_test.sh.)
 if [[ -f $content/scenes/Gameplay.json ]]; then
   mkdir -p "$work/dance-content"
   cp -r "$content/." "$work/dance-content/"
@@ -259,7 +260,6 @@ SCRIPT
   expect_colour "$work/dance.png" "the dance bar, half full" 400 530 100 20 ffca28 16
   grep -q '"e":"anim","obj":"/Levels/Level5/DanceStage/Dancer".*"play":"jazz"' "$work/dance.trace" ||
     fail "the dancer never danced jazz"
-  [[ -n $docs && -f $work/dance.png ]] && cp "$work/dance.png" "$docs/screenshot-dance.png"
 fi
 
 # 0, continued: level 0's run, its HUD and its completion panel (colours from
