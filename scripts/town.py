@@ -871,12 +871,15 @@ def fmt(p):
 # [SECTION] Scene objects
 
 
+WALK_ZONE_COLLIDER = {"shape": "box", "size": [1.6, 2.2, 1.6], "center": [0, 1.1, 0], "trigger": True}
+
+
 def zone_obj(field, tag, x, z, kind, active):
     if kind == "car":
         col = {"shape": "box", "size": [4, 3, 4], "center": [0, 1.5, 0], "trigger": True}
         ring = shape("plane", (4, 1, 4), "#ffd54f80")
     else:
-        col = {"shape": "box", "size": [1.6, 2.2, 1.6], "center": [0, 1.1, 0], "trigger": True}
+        col = dict(WALK_ZONE_COLLIDER)
         ring = shape("plane", (1.6, 1, 1.6), "#ffd54f80")
     return node(field, (x, 0, z), tag=tag, active=active, collider=col,
                 children=[node("Glow", (0, 0.02, 0), shape=ring)])
@@ -1488,11 +1491,13 @@ ZONE_LINKS = {
         # The first task line (the lunch cooked, the son called in) is done here.
         Show=[LV(4) + "/Zones/Level5TriggerPoint5", LV(4) + "/Footsteps/Level5FootSetp3"], Ticks=[0],
         Text="Good Boy! Now Take the Lunch Tray from the Kitchen")],
+    # The father's drive home ticks its first line as he reaches the car (HomeReached in
+    # SECOND_PROPS ticks the second).
+    "Level7TriggerPoint1": [link("OfficeCarReached", "enter", pos=(0, 0, 0), collider=WALK_ZONE_COLLIDER, Ticks=[0])],
     # Bedtime: Level8FootSetp1 shows the way twice, to the mother's wardrobe and, once she
     # sleeps, the daughter's way to her own room. Reaching the mother's bed turns it.
     "Level8TriggerPoint2": [link(
-        "GirlFootsteps", "enter", pos=(0, 0, 0),
-        collider={"shape": "box", "size": [1.6, 2.2, 1.6], "center": [0, 1.1, 0], "trigger": True},
+        "GirlFootsteps", "enter", pos=(0, 0, 0), collider=WALK_ZONE_COLLIDER,
         Move=LV(7) + "/Footsteps/Level8FootSetp1", MoveTo=LV(7) + "/GirlFootstepsAt")],
     # The gym's dance class: reaching it, beside the stage, hands the screen to the
     # dance game (its own camera on the child, the four hold buttons and the bar; the
@@ -1553,6 +1558,10 @@ SECOND_PROPS = {
         # The father at the office with the car beside him.
         link("FatherAtOffice", "start", Hide=["/Player/Mother/MotherBody"], Show=["/Player/Mother/HusbandBody"],
              AvatarOf="/Player/Mother", Avatar="PlayerHusband", Move="/Player/PlayerCar", MoveTo=LV(6) + "/CarAtOffice"),
+        # Home by car: where the home zone stands, beside it rather than under it, since
+        # the zone is destroyed as the car drives in.
+        link("HomeReached", "enter", active_first=False, pos=(HOME_CAR_ZONE[0], 0, HOME_CAR_ZONE[1]),
+             collider=WALK_ZONE_COLLIDER, Ticks=[1]),
     ],
     7: [block("GirlBed", -96.0, 0.25, 187.0, 1.0, 0.5, 2.0, "#f48fb1"),
         node("GirlFootstepsAt", *marker_pose(DAUGHTER_OUT, SECOND[7]["zones"]["Level8TriggerPoint3"][1:]))],
