@@ -1491,6 +1491,8 @@ ZONE_LINKS = {
         # The first task line (the lunch cooked, the son called in) is done here.
         Show=[LV(4) + "/Zones/Level5TriggerPoint5", LV(4) + "/Footsteps/Level5FootSetp3"], Ticks=[0],
         Text="Good Boy! Now Take the Lunch Tray from the Kitchen")],
+    # The housework's dishes are done once she reaches the trash.
+    "Level3TriggerPoint4": [link("DishesDone", "enter", pos=(0, 0, 0), collider=WALK_ZONE_COLLIDER, Ticks=[1])],
     # The father's drive home ticks its first line as he reaches the car (HomeReached in
     # SECOND_PROPS ticks the second).
     "Level7TriggerPoint1": [link("OfficeCarReached", "enter", pos=(0, 0, 0), collider=WALK_ZONE_COLLIDER, Ticks=[0])],

@@ -23,7 +23,7 @@ ticked() {  # TRACE: the tick boxes shown, in order of index
 # Per level: the task lines the two chains share (the rest must differ), and the tick
 # boxes of the second chain.
 declare -A shared=([2]="" [4]="" [5]="0 1" [6]="" [7]="" [8]="1 2" [9]="")
-declare -A ticks=([2]="0" [4]="0 1" [5]="0 1" [6]="0 1" [7]="0 1" [8]="0 1" [9]="0")
+declare -A ticks=([2]="0 1" [4]="0 1" [5]="0 1" [6]="0 1" [7]="0 1" [8]="0 1" [9]="0")
 
 for level in 2 4 5 6 7 8 9; do
   first=$work/first$level second=$work/second$level
