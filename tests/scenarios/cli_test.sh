@@ -5,18 +5,7 @@
 set -u
 bin=$1
 content=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-passed=0
-failed=0
-ok() { passed=$((passed + 1)); echo "ok: $1"; }
-bad() { failed=$((failed + 1)); echo "FAILED: $1"; }
-expect_status() {  # NAME WANT GOT
-  if [ "$3" -eq "$2" ]; then ok "$1 exits $2"; else bad "$1 exits $3, wanted $2"; fi
-}
-has() {  # NAME FILE PATTERN
-  if grep -qF -- "$3" "$2"; then ok "$1"; else bad "$1: no line with $3 in $2"; fi
-}
+source "$(dirname "$0")/lib.sh"
 
 # 1. The boot chain, from the splash to the menu, twice: the traces are identical.
 "$bin" run --content "$content" --data-dir "$work/d1" --trace "$work/t1" --seconds 14 2>"$work/e1"
@@ -282,5 +271,4 @@ whole_lines "the trace of a stopped run holds whole lines" "$work/t15"
 "$bin" prefs --data-dir "$work/d15" list >"$work/p15"
 has "the stopped run saved its progress" "$work/p15" 'RateUsPanel int 0'
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish
