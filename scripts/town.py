@@ -1566,6 +1566,10 @@ SECOND_PROPS = {
              collider=WALK_ZONE_COLLIDER, Ticks=[1]),
     ],
     7: [block("GirlBed", -96.0, 0.25, 187.0, 1.0, 0.5, 2.0, "#f48fb1"),
+        # Bedtime starts in the day clothes (outfit 0), which the wardrobe takes off for
+        # the night clothes (outfit 9), instead of the first chain's outfit 2.
+        link("DayClothes", "start", Hide=["/Player/Mother/MotherBody/Outfit2"],
+             Show=["/Player/Mother/MotherBody/Outfit0"]),
         node("GirlFootstepsAt", *marker_pose(DAUGHTER_OUT, SECOND[7]["zones"]["Level8TriggerPoint3"][1:]))],
 }
 for _lv, _lines in SECOND_TASK_LINES.items():

@@ -95,6 +95,17 @@ case "$level" in
       bad "the bedtime's first marker: moved [${moved:0:160}], lit [${lit:0:160}]"
     fi
     hasnt "no phone call" "$work/trace" '"method":"PhoneCallNurseWait"'
+    # The wardrobe swaps outfit 0 for the night clothes (9): she starts this chain in
+    # outfit 0, so only the night clothes are on once she has changed.
+    body='"obj":"/Player/Mother/MotherBody/Outfit'
+    night=$(grep -nF "${body}9\"" "$work/trace" | grep -m1 '"v":true' | cut -d: -f1)
+    worn=$(head -n "${night:-0}" "$work/trace" | grep -F "$body" | grep -v "${body}9\"" |
+      sed 's/.*Outfit\([0-9]*\)".*"v":\([a-z]*\).*/\1 \2/' | awk '{ on[$1] = $2 } END { for (k in on) if (on[k] == "true") print k }')
+    if [ -n "$night" ] && [ -z "$worn" ]; then
+      ok "the night clothes are the only outfit on after the wardrobe"
+    else
+      bad "outfits on beside the night clothes (line ${night:-none}): ${worn:-none}"
+    fi
     ;;
   8)
     tag ChildBad; tag Patient
