@@ -1162,7 +1162,8 @@ def dance_stage():
     return node("DanceStage", active=False, scripts=[script], children=[
         block("Stage", x, 0.1, z, 6.0, 0.2, 4.0, "#6a1b9a"),
         dancer,
-        cam_at("DanceCamera", (x, 2.0, z - 4.8), (x, 0.8, z), active=True, depth=2),
+        # To the stage's left, so that the child dances right of the HUD's task panels.
+        cam_at("DanceCamera", (x - 1.8, 2.0, z - 4.8), (x - 1.8, 0.8, z), active=True, depth=2),
         node("Hud", rect={"anchor": [0, 0, 1, 1], "offset": [0, 0, 0, 0]}, canvas={"sort": 1},
              children=buttons + [bar, hint]),
     ])
