@@ -1573,9 +1573,20 @@ SECOND_PROPS = {
              Show=["/Player/Mother/MotherBody/Outfit0"]),
         node("GirlFootstepsAt", *marker_pose(DAUGHTER_OUT, SECOND[7]["zones"]["Level8TriggerPoint3"][1:]))],
 }
+# The instruction typed into the bar when a second chain's level starts, in place of
+# the level manager's entry for the first chain.
+SECOND_INSTRUCTIONS = {  # no longer than the first chains' (the bar fits them at 800x600)
+    2: "Housework: change, vacuum, do the dishes, take the trash.",
+    4: "Lunch time: cook, call your son in and serve the lunch.",
+    5: "Dad's turn: the school, a puppy, then dance at the gym.",
+    6: "Dad's work is done: drive home from the office.",
+    7: "Bedtime: night clothes and sleep, then the daughter too.",
+    8: "It's time! Carry her into the hospital for the delivery.",
+    9: "Welcome home, baby! Lay the baby down in the cot.",
+}
 for _lv, _lines in SECOND_TASK_LINES.items():
     SECOND_PROPS.setdefault(_lv, []).append(link(
-        "TaskList", "start", TaskLines=_lines))
+        "TaskList", "start", TaskLines=_lines, Instruction=SECOND_INSTRUCTIONS[_lv]))
 LEVEL_PROPS = level_props()
 for _lv, _objs in SECOND_PROPS.items():
     LEVEL_PROPS[_lv] = LEVEL_PROPS.get(_lv, []) + _objs

@@ -5,6 +5,7 @@
 #include "engine/anim/animator.hpp"
 #include "engine/base/fault.hpp"
 #include "engine/physics/components.hpp"
+#include "engine/prefs/prefs.hpp"
 #include "engine/ui/widgets.hpp"
 #include "game/level/Game_Play.hpp"
 #include "game/level/Level_Manager.hpp"
@@ -46,6 +47,12 @@ void ChainLink::act() {
       if (t < 0 || t >= hud.TickBox.Count())
         eng::fault(fmt::format("{} ticks box {} of the HUD's {}", game_object().path(), t, hud.TickBox.Count()));
   }
+  std::string* instruction = nullptr;
+  if (!Instruction.empty()) {
+    if (!Level_Manager::instance) eng::fault(game_object().path() + " has an Instruction but no level manager is live");
+    const int level = eng::prefs::get_int("Levels");
+    instruction = &Level_Manager::instance->DiaLoughText[level];
+  }
   acted_ = true;
   for (auto& o : Hide) o->set_active(false);
   for (auto& o : Show) o->set_active(true);
@@ -54,6 +61,7 @@ void ChainLink::act() {
     for (int i = 0; i < TaskLines.Count(); ++i) hud.Text[i]->get_component<eng::Text>()->set_text(TaskLines[i]);
     for (int t : Ticks) hud.TickBox[t]->set_active(true);
   }
+  if (instruction) *instruction = Instruction;
   if (Move && MoveTo) {
     const eng::Transform& to = MoveTo->transform();
     Move->transform().set_position_and_rotation(to.position(), to.rotation());
@@ -77,6 +85,7 @@ ENG_SCRIPT(ChainLink) {
   s.field("Show", &C::Show);
   s.field("TaskLines", &C::TaskLines);
   s.field("Ticks", &C::Ticks);
+  s.field("Instruction", &C::Instruction);
   s.field("Move", &C::Move);
   s.field("MoveTo", &C::MoveTo);
   s.field("AvatarOf", &C::AvatarOf);

@@ -10,11 +10,12 @@
 //            after the last acts.
 // Acting is, in order: `Hide` off, `Show` on, the HUD's task lines given `TaskLines`
 // (line i the i-th text: the task list of the chain in play) and the tick boxes of
-// `Ticks` ticked, `Move` put at `MoveTo`'s pose, the animation controller of `AvatarOf`
+// `Ticks` ticked, the level's instruction (typed into the bar when the player starts
+// the level) replaced by `Instruction`, `Move` put at `MoveTo`'s pose, the animation controller of `AvatarOf`
 // given the rig `Avatar` (the character swap, with the bodies in Hide and Show), and
 // `Text` shown in the text note for 4 seconds. Empty parts are skipped. More task lines
-// than the HUD has, or a tick box it does not have, stop the link before it changes
-// anything.
+// than the HUD has, a tick box it does not have, or a level without an instruction stop
+// the link before it changes anything.
 #include <string>
 
 #include "engine/core/object.hpp"
@@ -30,6 +31,7 @@ class ChainLink : public eng::Behaviour {
   eng::List<eng::Ref<eng::GameObject>> Show;
   eng::List<std::string> TaskLines;
   eng::List<int> Ticks;
+  std::string Instruction;
   eng::Ref<eng::GameObject> Move;
   eng::Ref<eng::GameObject> MoveTo;
   eng::Ref<eng::GameObject> AvatarOf;

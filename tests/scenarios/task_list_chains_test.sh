@@ -5,7 +5,7 @@
 # panel by the built-in player, whose trace must show that chain's lines from the level
 # start on (before the player's first move), different from the first chain's where the
 # chains differ and the same where they share a task, with the tick boxes that chain's
-# steps tick.
+# steps tick, and the instruction typed into the bar at the level start is the chain's.
 # Usage: task_list_chains_test.sh EXPECTING_BINARY CONTENT_DIR
 set -u
 bin=$1
@@ -46,6 +46,14 @@ for level in 2 4 5 6 7 8 9; do
     late=$(awk -v s="$start" -v l="$(label $i)" 'NR > s && index($0, l)' "$second" | head -1)
     [ -z "$late" ] && ok "level $level: line $i is set before the player moves" || bad "level $level: line $i changes in play: $late"
   done
+  # The instruction the bar types as the level starts is the chain's own too.
+  "$bin" autoplay --content "$content" --level "$level" --chain first --data-dir "$work/a$level" --trace "$work/firstplay" \
+    >/dev/null 2>&1 || bad "level $level: autoplay --chain first failed"
+  bar='"obj":"/Canvas/Instruction_Penal/DlgBar"'
+  one=$(grep -F "$bar" "$work/firstplay" | tail -1 | sed 's/.*"v":"\(.*\)"}$/\1/')
+  two=$(grep -F "$bar" "$second" | tail -1 | sed 's/.*"v":"\(.*\)"}$/\1/')
+  [ -n "$one" ] && [ -n "$two" ] && [ "$one" != "$two" ] && ok "level $level: the bar types the second chain's instruction (\"$two\")" ||
+    bad "level $level: the second chain's bar typed \"$two\", the first chain's \"$one\""
   [ "$(ticked "$second")" = "${ticks[$level]}" ] && ok "level $level: the second chain ticks boxes [${ticks[$level]}]" ||
     bad "level $level: the second chain ticks boxes [$(ticked "$second")], wanted [${ticks[$level]}]"
   no_script_faults "$second"

@@ -655,18 +655,20 @@ TEST(LevelScanPicture, ThePictureIsInTheViewTheButtonTurnsTheCameraTo) {
   }
 }
 
-// A second chain's link gives the HUD's task lines that chain's texts and ticks its
-// boxes; a line or a box the HUD does not have stops the link whole, with a logged
-// fault, and the first chain's lines stay.
+// A second chain's link gives the HUD's task lines that chain's texts, ticks its boxes
+// and gives the level its instruction; a line or a box the HUD does not have stops the
+// link whole, with a logged fault, and the first chain's lines and instruction stay.
 TEST(HudTaskList, AChainLinkSetsTheLinesAndTicksOrChangesNothing) {
   struct Case {
     std::vector<std::string> lines;
     std::vector<int> ticks;
     bool acts;
+    std::string instruction = "Lunch time: cook and serve it at the table.";
   };
   const Case cases[] = {
       {{"Cook the Lunch", "Take the Tray"}, {0, 2}, true},
-      {{"a", "b", "c", "d"}, {}, false},  // four lines for three
+      {{"Cook the Lunch"}, {}, true, ""},  // no instruction: the level's own stays
+      {{"a", "b", "c", "d"}, {}, false},   // four lines for three
       {{"a"}, {3}, false},
       {{"a"}, {-1}, false},
   };
@@ -682,6 +684,8 @@ TEST(HudTaskList, AChainLinkSetsTheLinesAndTicksOrChangesNothing) {
     link.When = "talk";
     link.TaskLines.items() = c.lines;
     link.Ticks.items() = c.ticks;
+    link.Instruction = c.instruction;
+    const std::string own = Level_Manager::instance->DiaLoughText[0];
     s.mark();
     link.invoke("Talk", 0);  // no lines to say: the first press acts
     s.frames(2);
@@ -690,6 +694,8 @@ TEST(HudTaskList, AChainLinkSetsTheLinesAndTicksOrChangesNothing) {
     EXPECT_EQ(t.find("\"e\":\"error\",\"script\":\"ChainLink\"") != std::string::npos, !c.acts) << t;
     EXPECT_EQ(s.text("/Canvas/TaskPanel/Task0/Label"), c.acts ? c.lines[0] : kFirst);
     EXPECT_EQ(s.text("/Canvas/TaskPanel/Task2/Label"), kThird);
+    EXPECT_EQ(Level_Manager::instance->DiaLoughText[0], c.acts && !c.instruction.empty() ? c.instruction : own)
+        << "the instruction the bar types when the level starts";
     for (int i = 0; i < 3; ++i) {
       const bool ticked = c.acts && std::find(c.ticks.begin(), c.ticks.end(), i) != c.ticks.end();
       EXPECT_EQ(s.active("/Canvas/TaskPanel/Task" + std::to_string(i) + "/Box/Tick"), ticked) << i;
