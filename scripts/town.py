@@ -1121,10 +1121,10 @@ def level_timer(level):
 # of its own the four hold buttons and the bar in its frame. The stage is hidden until
 # a task shows it; its script starts then.
 DANCES = [  # button field, label, press, release, colour
-    ("jazzButton", "JAZZ", "JazzDancePress", "JazzDancePressUp", "#ab47bc"),
-    ("flokButton", "FOLK", "FLOKDANCEPress", "FLOKDANCEPressUp", "#26a69a"),
-    ("hiphopButton", "HIP-HOP", "HipHopDancePress", "HipHopDancePressUp", "#ef5350"),
-    ("irishButton", "IRISH", "IRISHDANCEPress", "IRISHDANCEPressUp", "#66bb6a"),
+    ("jazzButton", "JAZZ", "JazzDancePress", "JazzDancePressUp", "#8e24aa"),
+    ("flokButton", "FOLK", "FLOKDANCEPress", "FLOKDANCEPressUp", "#00796b"),
+    ("hiphopButton", "HIP-HOP", "HipHopDancePress", "HipHopDancePressUp", "#c62828"),
+    ("irishButton", "IRISH", "IRISHDANCEPress", "IRISHDANCEPressUp", "#2e7d32"),
 ]
 DANCE_STAGE = (145.0, -109.0)
 

@@ -445,6 +445,17 @@ TEST(Layouts, EveryScreenOfPlayHoldsAt800x600And1280x720And2560x1080) {
     o.after_frame = [&](World& w) { check.watch(w, "the career"); };
     ASSERT_EQ(app::autoplay_command(o), 0);
   }
+  for (int level : {2, 4, 5, 6, 7, 8, 9}) {  // the second chains: their own task lines and panels
+    TempDir data;
+    app::AutoplayOptions o;
+    o.content_dir = content;
+    o.data_dir = data.path;
+    o.level = level;
+    o.chain = "second";
+    const std::string where = "level " + std::to_string(level) + "'s second chain";
+    o.after_frame = [&](World& w) { check.watch(w, where); };
+    ASSERT_EQ(app::autoplay_command(o), 0) << where;
+  }
   {
     TempDir data;
     app::AutoplayOptions o;
