@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
@@ -26,15 +27,10 @@ using namespace eng;
 
 namespace {
 
-bool showing(World& w, const std::string& target) {
-  std::string err;
-  GameObject* o = resolve_target(w, target, err);
-  return o && o->active_in_hierarchy();
-}
-
 bool trigger_zone(const GameObject& o) {
+  if (!o.active_in_hierarchy()) return false;  // most zones are off: the cheap test first
   auto* c = o.get_component<Collider>();
-  return c && c->trigger && o.active_in_hierarchy();
+  return c && c->trigger;
 }
 
 constexpr const char* kAdScreen = "/AdManager/Canvas/Ads/FullScreen";
@@ -74,10 +70,39 @@ class Bot {
 
   bool done() const { return done_; }
   bool stuck() const { return stuck_; }
+
+  // What the bot reads off the scripts' fields ("Script.Field" targets, the zone fields)
+  // stays right while no reference is written and no script comes or goes; the bot looks
+  // at the screen many times between such changes, so it keeps what it read till then.
+  void forget_fields_if_stale() {
+    if (writes_seen_ == RefWrites::count() && scripts_seen_ == w_.scripts_epoch()) return;
+    writes_seen_ = RefWrites::count();
+    scripts_seen_ = w_.scripts_epoch();
+    targets_.clear();
+    zone_fields_.clear();
+  }
   const std::string& where() const { return where_; }
   int level() const { return level_; }
 
  private:
+  bool showing(World& w, const std::string& target) {
+    GameObject* o = nullptr;
+    if (target[0] == '@' || target[0] == '/') {
+      std::string err;  // which buttons are bound and active is looked up afresh
+      o = resolve_target(w, target, err);
+    } else {
+      forget_fields_if_stale();
+      auto at = std::find_if(targets_.begin(), targets_.end(), [&](const auto& t) { return t.first == target; });
+      if (at == targets_.end()) {
+        std::string err;
+        GameObject* found = resolve_target(w, target, err);
+        at = targets_.emplace(targets_.end(), target, found ? found->id() : ObjectId{});
+      }
+      o = w.get(at->second);
+    }
+    return o && o->active_in_hierarchy();
+  }
+
   std::string click_if(const std::string& target) {
     if (!showing(w_, target)) return {};
     where_ = target;
@@ -202,15 +227,11 @@ class Bot {
   // A walk or drive to the first lit trigger zone among the object fields (single or
   // list) of `script`, by the path a person would read off the screen.
   std::string to_zone_of(Behaviour& script) {
-    std::vector<ObjectId> ids;
-    for (const FieldInfo& f : script.script_class()->fields) {
-      if (f.kind != FieldKind::Object && f.kind != FieldKind::ObjectList) continue;
-      ids.clear();
-      f.ids(script, ids);
-      for (size_t i = 0; i < ids.size(); ++i) {
-        GameObject* o = w_.get(ids[i]);
+    for (const ZoneField& f : zone_fields_of(script)) {
+      for (ObjectId id : f.ids) {
+        GameObject* o = w_.get(id);
         if (!o || !trigger_zone(*o)) continue;
-        std::string target = f.kind == FieldKind::Object ? std::string(script.type_name()) + "." + f.name : o->path();
+        std::string target = f.single ? std::string(script.type_name()) + "." + *f.name : o->path();
         if (target == last_walk_ && w_.clock().time() - last_walk_time_ < 3) continue;  // reached; give it time to act
         last_walk_ = target;
         last_walk_time_ = w_.clock().time();
@@ -224,6 +245,26 @@ class Bot {
       }
     }
     return {};
+  }
+
+  // The object fields (single or list) of a script, in field order, with what they hold.
+  struct ZoneField {
+    const std::string* name;
+    bool single;
+    std::vector<ObjectId> ids;
+  };
+  const std::vector<ZoneField>& zone_fields_of(Behaviour& script) {
+    forget_fields_if_stale();
+    for (const auto& [who, fields] : zone_fields_)
+      if (who == &script) return fields;
+    std::vector<ZoneField> fields;
+    for (const FieldInfo& f : script.script_class()->fields) {
+      if (f.kind != FieldKind::Object && f.kind != FieldKind::ObjectList) continue;
+      ZoneField z{&f.name, f.kind == FieldKind::Object, {}};
+      f.ids(script, z.ids);
+      fields.push_back(std::move(z));
+    }
+    return zone_fields_.emplace_back(&script, std::move(fields)).second;
   }
 
   // With the vacuum cleaner in her hands: push it over the nearest piece of rubbish
@@ -278,6 +319,11 @@ class Bot {
   std::string where_ = "booting";
   std::string last_walk_;
   double last_walk_time_ = -100;
+  // Read off the fields (see forget_fields_if_stale).
+  uint64_t writes_seen_ = 0;
+  uint64_t scripts_seen_ = 0;
+  std::vector<std::pair<std::string, ObjectId>> targets_;
+  std::vector<std::pair<const Behaviour*, std::vector<ZoneField>>> zone_fields_;
 };
 
 // The built-in player as an input source: when the script player has run what it

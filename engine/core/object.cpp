@@ -219,11 +219,9 @@ void Behaviour::stop_all_sequences() { game_object().world().stop_sequences(*thi
 // ---------------------------------------------------------------------------
 // GameObject
 void GameObject::set_tag(std::string t) {
+  if (t == tag_) return;
   tag_ = std::move(t);
-  if (!tag_listed_ && tag_ != kUntagged) {
-    tag_listed_ = true;
-    world_->note_tagged(*this);
-  }
+  if (tag_ != kUntagged) world_->note_tagged(*this);
 }
 
 GameObject::GameObject(World& world, ObjectId id, std::string name)

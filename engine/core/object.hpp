@@ -298,7 +298,7 @@ class GameObject {
   bool active_self_ = true;
   bool active_in_hierarchy_ = true;
   bool destroy_pending_ = false;
-  bool tag_listed_ = false;          // in the world's list of tagged objects
+  bool tag_listed_ = false;          // in one of the world's lists of tagged objects
   bool transform_reported_ = false;  // to watcher_, and not yet taken
   TransformWatcher* watcher_ = nullptr;
   bool dying_ = false;       // in the batch being destroyed now

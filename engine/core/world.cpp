@@ -307,9 +307,12 @@ GameObject* World::find_with_tag(std::string_view tag) const {
   }
   // An active object's ancestors are all active, and a pending one's descendants are
   // pending too, so each candidate's own flags say whether the walk would reach it.
+  auto list = std::find_if(tagged_.begin(), tagged_.end(), [&](const Tagged& t) { return t.tag == tag; });
+  if (list == tagged_.end()) return nullptr;
+  std::vector<ObjectId>& ids = list->ids;
   GameObject* best = nullptr;
   size_t gone = 0;
-  for (ObjectId id : tagged_) {
+  for (ObjectId id : ids) {
     GameObject* g = get(id);
     if (!g) {
       ++gone;
@@ -318,9 +321,21 @@ GameObject* World::find_with_tag(std::string_view tag) const {
     if (g->destroy_pending_ || !g->active_in_hierarchy_ || g->tag_ != tag) continue;
     if (!best || comes_before(*g, *best)) best = g;
   }
-  if (gone > 16 && gone * 2 > tagged_.size())
-    std::erase_if(tagged_, [this](ObjectId id) { return get(id) == nullptr; });
+  if (gone > 16 && gone * 2 > ids.size()) std::erase_if(ids, [this](ObjectId id) { return get(id) == nullptr; });
   return best;
+}
+
+void World::note_tagged(GameObject& o) {
+  auto list = std::find_if(tagged_.begin(), tagged_.end(), [&](const Tagged& t) { return t.tag == o.tag(); });
+  if (list == tagged_.end()) list = tagged_.insert(tagged_.end(), Tagged{o.tag(), {}});
+  std::vector<ObjectId>& ids = list->ids;
+  // Given back a tag it had before, it is still in that list.
+  if (o.tag_listed_ && std::find(ids.begin(), ids.end(), o.id()) != ids.end()) return;
+  o.tag_listed_ = true;
+  // Before the list grows, drop the gone (a tag no one looks up is never pruned there).
+  if (ids.size() >= 64 && ids.size() == ids.capacity())
+    std::erase_if(ids, [this](ObjectId id) { return get(id) == nullptr; });
+  ids.push_back(o.id());
 }
 
 Behaviour* World::find_script(std::string_view class_name) const {

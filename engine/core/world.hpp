@@ -127,6 +127,9 @@ class World {
     return found;
   }
   Behaviour* find_script(std::string_view class_name) const;
+  // Counts the scripts coming and going (and objects marked for destruction): what was
+  // found by class name is still right while it stays the same.
+  uint64_t scripts_epoch() const { return scripts_epoch_; }
   // "Script.Field" / "Script.Field[i]" names of live script fields that reference `id`, in
   // script and field order. They come from an index of every reference field, built again on
   // the first look after a reference was written (RefWrites) or a script came or went, so a
@@ -237,7 +240,7 @@ class World {
   void on_behaviour_attached(Behaviour& b);  // loads the script if its object is active
   std::vector<GameObject*>& roots_mut() { return roots_; }
   void queue_start(Behaviour& b);
-  void note_tagged(GameObject& o) { tagged_.push_back(o.id()); }
+  void note_tagged(GameObject& o);
   void send_enable(Behaviour& b);
   void send_disable(Behaviour& b);
 
@@ -339,9 +342,14 @@ class World {
   std::deque<Running> sequences_;  // a deque: starting one inside a step keeps references valid
   std::vector<std::shared_ptr<AsyncLoad>> loads_;
   mutable std::vector<ObjectId> ids_scratch_;
-  // Objects given a tag other than kUntagged, in the order they got it; gone ones are
-  // dropped when they outnumber the live ones.
-  mutable std::vector<ObjectId> tagged_;
+  // Objects given a tag other than kUntagged, one list per tag, in the order they got
+  // it. An object that changed its tag since stays in its old list (the lookup checks
+  // the tag); gone ones are dropped when they outnumber the live ones.
+  struct Tagged {
+    std::string tag;
+    std::vector<ObjectId> ids;
+  };
+  mutable std::vector<Tagged> tagged_;
   // refs_of's index: object -> names, valid while both counts are the ones it was built at.
   mutable std::unordered_map<uint64_t, std::vector<std::string>> ref_index_;
   mutable uint64_t ref_index_writes_ = 0;

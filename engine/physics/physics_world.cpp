@@ -1073,6 +1073,35 @@ struct PhysicsWorld::Impl {
     }
   }
 
+  // Both of sample_walker's lists at once, from one broadphase query: what each candidate
+  // is (trigger or solid) says which list it may join.
+  void sample_walker_both(WalkerRec& w, std::vector<Contact>& triggers, std::vector<Contact>& touches) {
+    ColliderRec& self = *w.collider;
+    const btTransform tf = collider_world(self);
+    btVector3 lo, hi;
+    self.shape->getAabb(tf, lo, hi);
+    // The touch slop widens the box; a trigger found only in that margin does not overlap.
+    lo -= btVector3(kTouchSlop, kTouchSlop, kTouchSlop);
+    hi += btVector3(kTouchSlop, kTouchSlop, kTouchSlop);
+    candidates.clear();
+    CollectProxies collect(candidates, kGroupTrigger | kGroupSolid, self.object.get());
+    broadphase->aabbTest(lo, hi, collect);
+    for (const btCollisionObject* o : candidates) {
+      const btCollisionShape* s = o->getCollisionShape();
+      if (!s->isCompound()) continue;
+      const bool trigger = (o->getBroadphaseHandle()->m_collisionFilterGroup & kGroupTrigger) != 0;
+      const auto* compound = static_cast<const btCompoundShape*>(s);
+      for (int i = 0; i < compound->getNumChildShapes(); ++i) {
+        const ColliderRec* other = rec_of(compound->getChildShape(i));
+        if (other == nullptr || !pair_allowed(self, *other)) continue;
+        const float dist = convex_distance(self.shape.get(), tf, other->shape.get(),
+                                           o->getWorldTransform() * compound->getChildTransform(i));
+        if (trigger && dist < -kOverlapEps) triggers.push_back(overlap_of(*other, self));
+        if (!trigger && dist <= kTouchSlop) touches.push_back(touch_of(self, *other));
+      }
+    }
+  }
+
   // --- stepping and events ---
 
   void step(float dt) {
@@ -1210,8 +1239,7 @@ struct PhysicsWorld::Impl {
     changed_colliders.clear();
     for (auto& [id, w] : walkers) {
       if (!w->collider->enabled) continue;
-      sample_walker(*w, true, cur_triggers);
-      sample_walker(*w, false, cur_touches);
+      sample_walker_both(*w, cur_triggers, cur_touches);
     }
     if (!resample_all) {
       carry_over(prev_triggers, cur_triggers);
