@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/base/ids.hpp"
@@ -242,8 +244,18 @@ class GameObject {
   template <class T>
   T* get_component() const {
     for (auto& c : components_)
-      if (auto* p = dynamic_cast<T*>(c.get())) return p;
+      if (auto* p = component_cast<T>(c.get())) return p;
     return nullptr;
+  }
+  // dynamic_cast, with the common case first: the component is of exactly that type
+  // (one type_info per type in the binary, so the addresses tell; when they differ the
+  // cast decides, so a copy of a type_info from elsewhere costs only the fast path).
+  template <class T>
+  static T* component_cast(Component* c) {
+    if constexpr (std::is_base_of_v<Component, T>) {
+      if (c && &typeid(*c) == &typeid(T)) return static_cast<T*>(c);
+    }
+    return dynamic_cast<T*>(c);
   }
   template <class T>
   T* get_component_in_children(bool include_inactive = false) const {
@@ -313,7 +325,7 @@ class GameObject {
 
 template <class T>
 T* find_component_on(GameObject& o, uint64_t serial) {
-  if (serial) return dynamic_cast<T*>(o.component_by_serial(serial));
+  if (serial) return GameObject::component_cast<T>(o.component_by_serial(serial));
   return o.get_component<T>();
 }
 
