@@ -3,6 +3,8 @@
 // [SECTION] Component: the base of everything attached to an object
 // [SECTION] Behaviour: the base of game scripts, with the lifecycle the world calls
 // [SECTION] GameObject: name, tag, layer, active flags, hierarchy, components
+#include <cstddef>
+#include <cstdint>
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <memory>
@@ -203,6 +205,18 @@ class Behaviour : public Component {
 // The tag of an object that was never given one.
 inline constexpr std::string_view kUntagged = "Untagged";
 
+// component_cast's memory of one target type.
+struct CastMemo {
+  static constexpr int kSize = 16;
+  static constexpr std::ptrdiff_t kNot = PTRDIFF_MIN;  // not a T
+  struct Entry {
+    const std::type_info* type = nullptr;
+    std::ptrdiff_t offset = kNot;
+  };
+  Entry entries[kSize];
+  unsigned next = 0;
+};
+
 class GameObject {
  public:
   GameObject(World& world, ObjectId id, std::string name);
@@ -247,15 +261,26 @@ class GameObject {
       if (auto* p = component_cast<T>(c.get())) return p;
     return nullptr;
   }
-  // dynamic_cast, with the common case first: the component is of exactly that type
-  // (one type_info per type in the binary, so the addresses tell; when they differ the
-  // cast decides, so a copy of a type_info from elsewhere costs only the fast path).
+  // dynamic_cast, answered from memory: whether (and where) a component of one dynamic
+  // type is a T never changes, so each type is asked once and the answer kept (a few per
+  // T, per thread). The exact type is the common case and needs no memory at all.
   template <class T>
   static T* component_cast(Component* c) {
     if constexpr (std::is_base_of_v<Component, T>) {
-      if (c && &typeid(*c) == &typeid(T)) return static_cast<T*>(c);
+      if (!c) return nullptr;
+      const std::type_info* type = &typeid(*c);
+      if (type == &typeid(T)) return static_cast<T*>(c);
+      thread_local CastMemo memo;
+      for (const CastMemo::Entry& e : memo.entries)
+        if (e.type == type)
+          return e.offset == CastMemo::kNot ? nullptr : reinterpret_cast<T*>(reinterpret_cast<char*>(c) + e.offset);
+      T* p = dynamic_cast<T*>(c);
+      memo.entries[memo.next++ % CastMemo::kSize] = {
+          type, p ? reinterpret_cast<char*>(p) - reinterpret_cast<char*>(c) : CastMemo::kNot};
+      return p;
+    } else {
+      return dynamic_cast<T*>(c);
     }
-    return dynamic_cast<T*>(c);
   }
   template <class T>
   T* get_component_in_children(bool include_inactive = false) const {

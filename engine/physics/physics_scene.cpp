@@ -183,16 +183,16 @@ void PhysicsScene::sync_to_sim() {
 void PhysicsScene::push_moved(GameObject& o) {
   for (const auto& comp : o.components()) {
     Component* p = comp.get();
-    if (auto* b = dynamic_cast<RigidBody*>(p)) {
+    if (auto* b = GameObject::component_cast<RigidBody>(p)) {
       uint64_t v = o.transform().version();
       if (!b->body_ || v == b->synced_version_) continue;
       sim_.set_body_pose(b->body_, pose_of(o));
       b->synced_version_ = v;
-    } else if (auto* c = dynamic_cast<Collider*>(p)) {
+    } else if (auto* c = GameObject::component_cast<Collider>(p)) {
       uint64_t v = o.transform().version();
       if (!c->id_ || v == c->synced_version_) continue;
       c->synced_version_ = v;
-      if (auto* ch = dynamic_cast<CharacterBody*>(c)) {
+      if (auto* ch = GameObject::component_cast<CharacterBody>(c)) {
         sim_.set_walker_pose(ch->walker_, pose_of(o));
       } else if (!c->attached_body()) {
         sim_.set_collider_pose(c->id_, pose_of(o));
