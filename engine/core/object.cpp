@@ -56,16 +56,27 @@ glm::vec3 euler_from_quat(const glm::quat& q) {
 
 // ---------------------------------------------------------------------------
 // Transform
-glm::mat4 Transform::world_matrix() const {
-  glm::mat4 local =
+glm::mat4 Transform::world_matrix() const { return cached_world(); }
+
+const glm::mat4& Transform::cached_world() const {
+  const Transform* par = owner_->parent() ? &owner_->parent()->transform() : nullptr;
+  if (par) par->cached_world();  // the parent's stamp, brought up to date first
+  if (world_stamp_ != 0 && world_version_ == version_ && world_parent_ == par &&
+      (!par || world_parent_stamp_ == par->world_stamp_))
+    return world_;
+  const glm::mat4 local =
       glm::translate(glm::mat4(1), local_pos_) * glm::mat4_cast(local_rot_) * glm::scale(glm::mat4(1), local_scale_);
-  if (owner_->parent()) return owner_->parent()->transform().world_matrix() * local;
-  return local;
+  world_ = par ? par->world_ * local : local;
+  world_version_ = version_;
+  world_parent_ = par;
+  world_parent_stamp_ = par ? par->world_stamp_ : 0;
+  world_stamp_ = ++world_stamps_;
+  return world_;
 }
 
 glm::vec3 Transform::position() const {
   if (!owner_->parent()) return local_pos_;
-  return glm::vec3(owner_->parent()->transform().world_matrix() * glm::vec4(local_pos_, 1));
+  return glm::vec3(owner_->parent()->transform().cached_world() * glm::vec4(local_pos_, 1));
 }
 
 glm::quat Transform::rotation() const {
@@ -90,7 +101,7 @@ void Transform::changed() {
 
 void Transform::set_world_pose_quiet(const glm::vec3& p, const glm::quat& q) {
   if (GameObject* par = owner_->parent()) {
-    glm::mat4 inv = glm::inverse(par->transform().world_matrix());
+    glm::mat4 inv = glm::inverse(par->transform().cached_world());
     local_pos_ = glm::vec3(inv * glm::vec4(p, 1));
     local_rot_ = glm::normalize(glm::inverse(par->transform().rotation()) * q);
   } else {

@@ -97,6 +97,16 @@ class Transform {
   glm::vec3 local_scale_{1};
   uint64_t version_ = 1;
   static inline uint64_t epoch_ = 1;
+  // The world matrix as last computed, still right while this transform's version and
+  // its parent (the same object, its matrix not computed again since) are the ones it
+  // was computed with. Every computation gets a new stamp, so a child sees a parent's.
+  const glm::mat4& cached_world() const;
+  mutable glm::mat4 world_{1};
+  mutable uint64_t world_stamp_ = 0;  // 0: never computed
+  mutable uint64_t world_version_ = 0;
+  mutable const Transform* world_parent_ = nullptr;
+  mutable uint64_t world_parent_stamp_ = 0;
+  static inline uint64_t world_stamps_ = 0;
 };
 
 // ---------------------------------------------------------------------------
