@@ -533,6 +533,18 @@ def block(name, x, y, z, sx, sy, sz, color, solid=False, rot=None, active=True, 
     return o
 
 
+def cot(name, x, z, wood, mattress):
+    """A baby's cot at (x, z): a base, a mattress whose top is 0.63 m up, and rails at
+    its four sides, open to see in from above."""
+    parts = [block("Base", 0, 0.3, 0, 0.7, 0.5, 1.0, wood), block("Mattress", 0, 0.6, 0, 0.64, 0.06, 0.94, mattress)]
+    for i, side in enumerate((-1, 1)):
+        parts.append(block(f"Rail{i}", side * 0.34, 0.85, 0, 0.04, 0.04, 1.0, wood))
+        parts.append(block(f"End{i}", 0, 0.75, side * 0.49, 0.7, 0.3, 0.04, wood))
+        for j, end in enumerate((-1, 1)):
+            parts.append(block(f"Post{i}{j}", side * 0.34, 0.7, end * 0.49, 0.05, 0.3, 0.05, wood))
+    return [group(name, parts, pos=(x, 0, z))]
+
+
 def group(name, children, active=True, pos=None):
     return node(name, pos, active=active, children=children)
 
@@ -1038,8 +1050,7 @@ def decor():
         figure("Doctor", 133.0, -176.0, -90, "doctor"),
         block("PatientBed", 114.0, 0.45, -191.5, 1.0, 0.9, 2.2, "#b0bec5"),
         block("OperationTable", 141.0, 0.5, -190.5, 1.0, 1.0, 2.2, "#80cbc4"),
-        block("Cot", 144.0, 0.4, -188.0, 0.7, 0.8, 1.0, "#fff9c4"),
-    ]
+    ] + cot("Cot", 144.0, -188.0, "#bcaaa4", "#e3f2fd")
     d["Pharmacy"] = [block("Sign", 63.8, 3.4, -34.9, 6.0, 0.8, 0.2, "#2e7d32"),
                      block("MedicineShelf", 63.8, 1.0, -51.4, 10.0, 2.0, 0.6, "#a5d6a7"),
                      figure("Pharmacist", 63.8, -46.0, 0, "clerk")]
@@ -1373,9 +1384,12 @@ def level_props():
                        "NurseTriggerObejct": "/Levels/Level8/OperationRoom",
                        "ChildCamera": "/Levels/Level8/ChildCamera", "PatientCamera": "/Levels/Level8/PatientCamera",
                        "BabyCoat": "/Levels/Level8/BabyCoat"}]),
-        cam_at("ChildCamera", (142.5, 1.8, -186.0), (144.0, 0.6, -188.0)),
-        node("BabyCoat", (144.0, 0.8, -188.0), active=False,
-             children=[figure("Baby", 0, 0, 0, "baby", lying=True, y=0.1)]),
+        # The birth: the newborn in a blue blanket in the cot, the mother resting on the
+        # operation table beside it, seen from the foot of the table.
+        cam_at("ChildCamera", (145.9, 2.2, -185.9), (142.9, 0.05, -189.6)),
+        node("BabyCoat", (144.0, 0.0, -188.0), active=False,
+             children=[figure("Baby", 0, 0.2, 0, "baby", lying=True, y=0.66, top="#64b5f6", bottom="#64b5f6"),
+                       figure("RestingMother", -3.0, -1.7, 0, "mother", lying=True, y=1.05)]),
         level_timer(8),
     ]
     p[9] = []
