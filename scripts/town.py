@@ -1313,8 +1313,8 @@ def level_props():
         block("SinkWashDish", 13.6, 1.0, -6.0, 0.5, 0.15, 0.5, "#bdbdbd"),
         block("PickDummyTrash", 3.0, 0.9, -12.5, 0.5, 0.4, 0.5, "#37474f"),
         block("DropDummyTrash", 10.0, 0.25, 4.0, 0.5, 0.5, 0.5, "#37474f", active=False),
-        group("CameraViewNurse", [cam_marker("Pose0", (111.3, 1.9, -173.0), (111.3, 1.4, -178.4)),
-                                  cam_marker("Pose1", (111.3, 1.9, -180.0), (111.3, 1.4, -175.1))]),
+        group("CameraViewNurse", [talk_marker("Pose0", (111.3, 1.9, -173.0), (111.3, 1.4, -178.4)),
+                                  talk_marker("Pose1", (111.3, 1.9, -180.0), (111.3, 1.4, -175.1))]),
         figure("HospitalDummyMom", 129.3, -176.0, 90, "mother", active=False),
         rubbish(),
     ]
@@ -1336,8 +1336,8 @@ def level_props():
         figure("DummyCarChild", 12.0, 4.5, 0, "son", active=False),
         figure("PhoneHusband", 51.0, 81.0, 180, "husband", active=False),
         cam_at("HusbandCamera", (51.0, 2.0, 77.5), (51.0, 1.5, 81.0)),
-        group("PharmacyCameraPosition", [cam_marker("Pose0", (63.8, 1.9, -40.5), (63.8, 1.5, -46.0)),
-                                         cam_marker("Pose1", (63.8, 1.9, -45.0), (63.8, 1.5, -42.97))]),
+        group("PharmacyCameraPosition", [talk_marker("Pose0", (63.8, 1.9, -40.5), (63.8, 1.5, -46.0)),
+                                         talk_marker("Pose1", (63.8, 1.9, -45.0), (63.8, 1.5, -42.97))]),
     ]
     p[5] = [
         figure("ChildDummyPick", 1.5, 128.0, 180, "son"),
@@ -1472,6 +1472,14 @@ def cut_scenes():
 
 def cam_marker(name, frm, at):
     return node(name, frm, look(frm, at))
+
+
+def talk_marker(name, frm, at, turn=20.0):
+    """A dialogue viewpoint at `frm` on the speaker at `at`, turned `turn` degrees to
+    the speaker's left so that the speaker stands right of the middle, clear of the
+    HUD's task panels on the left, at every window shape from 4:3 to 21:9."""
+    x, y, _ = look(frm, at)
+    return node(name, frm, (x, round(y - turn, 2), 0))
 
 
 def trolley():
@@ -1696,8 +1704,8 @@ def canvas_buttons():
 SHARED = [
     cam_at("MotherCameraView", (-82.5, 2.2, 194.6), (-84.8, 1.4, 193.2)),
     cam_at("PhoneCamaera", (-85.2, 2.0, 204.2), (-87.0, 1.5, 202.0)),
-    group("CameraViewHospital", [cam_marker("Pose0", (129.3, 1.9, -178.0), (133.0, 1.5, -176.0)),
-                                 cam_marker("Pose1", (133.0, 1.9, -174.0), (129.3, 1.4, -176.0))]),
+    group("CameraViewHospital", [talk_marker("Pose0", (129.3, 1.9, -178.0), (133.0, 1.5, -176.0)),
+                                 talk_marker("Pose1", (133.0, 1.9, -174.0), (129.3, 1.4, -176.0))]),
 ]
 LIST_FIELDS = {
     "CameraViewNurse": ["/Levels/Level2/CameraViewNurse/Pose0", "/Levels/Level2/CameraViewNurse/Pose1"],
