@@ -312,6 +312,68 @@ TEST_F(CoreTest, TransformEulerAndParenting) {
   EXPECT_NEAR(spin.transform().position().z, -1, 1e-4);
 }
 
+TEST_F(CoreTest, WorldPoseFollowsEveryAncestorAfterItWasRead) {
+  auto& root = world.create_object("R");
+  auto& mid = world.create_object("M", &root);
+  auto& leaf = world.create_object("L", &mid);
+  leaf.transform().set_local_position({0, 0, 1});
+  auto near = [](glm::vec3 a, glm::vec3 b) { return glm::length(a - b) < 1e-4f; };
+  EXPECT_TRUE(near(leaf.transform().position(), {0, 0, 1}));
+  root.transform().set_position({5, 0, 0});  // two levels up, after a read
+  EXPECT_TRUE(near(leaf.transform().position(), {5, 0, 1}));
+  mid.transform().set_local_euler_angles({0, 90, 0});
+  EXPECT_TRUE(near(leaf.transform().position(), {6, 0, 0}));
+  auto& other = world.create_object("O");
+  other.transform().set_position({0, 3, 0});
+  mid.set_parent(&other, false);  // the same local pose under a new parent
+  EXPECT_TRUE(near(leaf.transform().position(), {1, 3, 0}));
+  world.destroy(root);
+  frames(1);
+  auto& fresh = world.create_object("F");  // made after an object was freed
+  fresh.transform().set_position({0, 0, 7});
+  mid.set_parent(&fresh, false);
+  EXPECT_TRUE(near(leaf.transform().position(), {1, 0, 7}));
+}
+
+namespace {
+// Component types for the casts: a base, a kind of it, one unrelated, and a kind whose
+// Component part does not start the object.
+class CastBase : public Component {
+  ENG_COMPONENT(cast_base)
+};
+class CastKind : public CastBase {
+  ENG_COMPONENT(cast_kind)
+};
+class CastOther : public Component {
+  ENG_COMPONENT(cast_other)
+};
+struct CastPad {
+  virtual ~CastPad() = default;
+  long pad[3] = {1, 2, 3};
+};
+class CastShifted : public CastPad, public CastKind {
+  ENG_COMPONENT(cast_shifted)
+};
+}  // namespace
+
+TEST_F(CoreTest, ComponentLookupsAnswerAsTheCastWouldEveryTime) {
+  auto& plain = world.create_object("Plain");
+  auto& base = plain.add_component<CastBase>();
+  auto& mixed = world.create_object("Mixed");
+  mixed.add_component<CastOther>();
+  auto& shifted = mixed.add_component<CastShifted>();
+  for (int round = 0; round < 3; ++round) {  // the first asks the cast, the others the memory
+    EXPECT_EQ(plain.get_component<CastBase>(), &base);
+    EXPECT_EQ(plain.get_component<CastKind>(), nullptr);
+    EXPECT_EQ(mixed.get_component<CastBase>(), static_cast<CastBase*>(&shifted));
+    EXPECT_EQ(mixed.get_component<CastKind>(), static_cast<CastKind*>(&shifted));
+    EXPECT_EQ(mixed.get_component<CastShifted>(), &shifted);
+    EXPECT_EQ(plain.get_component<CastOther>(), nullptr);
+    Ref<CastBase> by_serial(static_cast<CastBase*>(&shifted));
+    EXPECT_EQ(by_serial.get(), static_cast<CastBase*>(&shifted));
+  }
+}
+
 namespace {
 Sequence await_load(std::shared_ptr<AsyncLoad> op, std::vector<std::string>& log) {
   co_await wait_load(op);
@@ -388,6 +450,10 @@ TEST_F(CoreTest, FindWithTagAndFindScriptFollowTheWorldAsItChanges) {
   EXPECT_EQ(world.find_with_tag("Player"), nullptr);
   EXPECT_EQ(world.find_with_tag("Other"), &late);
   EXPECT_EQ(world.find_with_tag("Untagged"), &a);
+  late.set_tag("Player");  // back to a tag it had: found there again, no longer under the other
+  EXPECT_EQ(world.find_with_tag("Player"), &late);
+  EXPECT_EQ(world.find_with_tag("Other"), nullptr);
+  late.set_tag("Other");
 
   EXPECT_EQ(world.find_script("Probe"), nullptr);
   EXPECT_EQ(world.find_script<Probe>(), nullptr);
