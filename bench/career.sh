@@ -29,5 +29,5 @@ awk -v m="$median" -v g="$game" -v f="$frames" \
 if [[ $count == --instructions ]]; then
   valgrind --tool=callgrind --callgrind-out-file="$work/cg" "$exe" autoplay --career >/dev/null 2>"$work/vg"
   total=$(sed -n 's/.*Collected : \([0-9]*\).*/\1/p' "$work/vg")
-  awk -v t="$total" -v f="$frames" 'BEGIN { printf "instructions %d, %.0f per frame\n", t, t / f }'
+  awk -v t="$total" -v f="$frames" 'BEGIN { printf "instructions %.0f, %.0f per frame\n", t, t / f }'
 fi
