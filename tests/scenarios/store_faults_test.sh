@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The game over a preference store in trouble, as a player meets it:
 #  1. another process holds the write lock while a 14 s boot run plays (headless,
-#     in well under a second) and for a second more: the run keeps its frame rate
+#     in well under a second) until a moment after the run met it: the run keeps its frame rate
 #     (the old store waited a second on every frame), says once that saving
 #     stalled, and its last save waits for the lock to go and saves;
 #  2. another process holds the store in exclusive locking mode for the whole run:
@@ -59,10 +59,19 @@ elapsed() { awk -v a="$1" -v b="$(now)" 'BEGIN { printf "%.1f", b - a }'; }
 # 1. A write lock held elsewhere during the boot chain.
 d=$work/d1
 seed_store "$d"
-hold "$d/prefs.sqlite" "BEGIN IMMEDIATE;" 1 "$work/h1" || bad "the lock holder did not start: $(cat "$work/h1")"
+hold "$d/prefs.sqlite" "BEGIN IMMEDIATE;" 10 "$work/h1" || bad "the lock holder did not start: $(cat "$work/h1")"
+# The lock goes a moment after the run has met it (not after a fixed time, which a slow
+# machine may spend before the run's first save), at the latest after 10 s.
+feeder=${holder_pids[-1]}
+: >"$work/e1"
+(for _ in $(seq 200); do grep -q 'cannot save preferences' "$work/e1" && break; sleep 0.05; done
+  sleep 0.3
+  kill "$feeder" 2>/dev/null) &
+releaser=$!
 t0=$(now)
 "$bin" run --content "$content" --data-dir "$d" --trace "$work/t1" --seconds 14 2>"$work/e1"
 status=$?
+wait "$releaser"
 took=$(elapsed "$t0")
 [ "$status" -eq 0 ] && ok "boot run under a held lock exits 0" || bad "boot run under a held lock exits $status"
 # The old store waited a second per frame: 14 s of frames took minutes.
