@@ -1038,7 +1038,7 @@ struct PhysicsWorld::Impl {
       slide(*w, pos, sub, flat);
       w->pose.position = to_glm(pos) - w->centre;
       c.object->setWorldTransform(collider_world(c));
-      sample_walker(*w, true, pending_triggers);
+      sample_walker(*w, &pending_triggers, nullptr);
       // Same place, same sub-move: the rest would go nowhere either.
       if ((pos - before).length2() < 1e-12f) break;
     }
@@ -1046,45 +1046,19 @@ struct PhysicsWorld::Impl {
     return w->pose.position - start;
   }
 
-  // Triggers the walker overlaps (trigger keys), or solids within kTouchSlop of it (touch keys).
-  void sample_walker(WalkerRec& w, bool triggers, std::vector<Contact>& out) {
+  // The triggers the walker overlaps (into `triggers`) and the solids within kTouchSlop
+  // of it (into `touches`), from one broadphase query; a null list is not looked for.
+  // The touch slop widens the box; a trigger found only in that margin does not overlap.
+  void sample_walker(WalkerRec& w, std::vector<Contact>* triggers, std::vector<Contact>* touches) {
     ColliderRec& self = *w.collider;
     const btTransform tf = collider_world(self);
-    const float slop = triggers ? 0.0f : kTouchSlop;
+    const float slop = touches ? kTouchSlop : 0.0f;
     btVector3 lo, hi;
     self.shape->getAabb(tf, lo, hi);
     lo -= btVector3(slop, slop, slop);
     hi += btVector3(slop, slop, slop);
     candidates.clear();
-    CollectProxies collect(candidates, triggers ? kGroupTrigger : kGroupSolid, self.object.get());
-    broadphase->aabbTest(lo, hi, collect);
-    for (const btCollisionObject* o : candidates) {
-      const btCollisionShape* s = o->getCollisionShape();
-      if (!s->isCompound()) continue;
-      const auto* compound = static_cast<const btCompoundShape*>(s);
-      for (int i = 0; i < compound->getNumChildShapes(); ++i) {
-        const ColliderRec* other = rec_of(compound->getChildShape(i));
-        if (other == nullptr || !pair_allowed(self, *other)) continue;
-        const float dist = convex_distance(self.shape.get(), tf, other->shape.get(),
-                                           o->getWorldTransform() * compound->getChildTransform(i));
-        if (triggers && dist < -kOverlapEps) out.push_back(overlap_of(*other, self));
-        if (!triggers && dist <= kTouchSlop) out.push_back(touch_of(self, *other));
-      }
-    }
-  }
-
-  // Both of sample_walker's lists at once, from one broadphase query: what each candidate
-  // is (trigger or solid) says which list it may join.
-  void sample_walker_both(WalkerRec& w, std::vector<Contact>& triggers, std::vector<Contact>& touches) {
-    ColliderRec& self = *w.collider;
-    const btTransform tf = collider_world(self);
-    btVector3 lo, hi;
-    self.shape->getAabb(tf, lo, hi);
-    // The touch slop widens the box; a trigger found only in that margin does not overlap.
-    lo -= btVector3(kTouchSlop, kTouchSlop, kTouchSlop);
-    hi += btVector3(kTouchSlop, kTouchSlop, kTouchSlop);
-    candidates.clear();
-    CollectProxies collect(candidates, kGroupTrigger | kGroupSolid, self.object.get());
+    CollectProxies collect(candidates, (triggers ? kGroupTrigger : 0) | (touches ? kGroupSolid : 0), self.object.get());
     broadphase->aabbTest(lo, hi, collect);
     for (const btCollisionObject* o : candidates) {
       const btCollisionShape* s = o->getCollisionShape();
@@ -1096,8 +1070,8 @@ struct PhysicsWorld::Impl {
         if (other == nullptr || !pair_allowed(self, *other)) continue;
         const float dist = convex_distance(self.shape.get(), tf, other->shape.get(),
                                            o->getWorldTransform() * compound->getChildTransform(i));
-        if (trigger && dist < -kOverlapEps) triggers.push_back(overlap_of(*other, self));
-        if (!trigger && dist <= kTouchSlop) touches.push_back(touch_of(self, *other));
+        if (trigger && triggers && dist < -kOverlapEps) triggers->push_back(overlap_of(*other, self));
+        if (!trigger && touches && dist <= kTouchSlop) touches->push_back(touch_of(self, *other));
       }
     }
   }
@@ -1239,7 +1213,7 @@ struct PhysicsWorld::Impl {
     changed_colliders.clear();
     for (auto& [id, w] : walkers) {
       if (!w->collider->enabled) continue;
-      sample_walker_both(*w, cur_triggers, cur_touches);
+      sample_walker(*w, &cur_triggers, &cur_touches);
     }
     if (!resample_all) {
       carry_over(prev_triggers, cur_triggers);
