@@ -10,30 +10,7 @@
 #   drive_level_test.sh EXPECTING CONTENT_DIR
 set -u
 exe=$(realpath "$1") content=$(realpath "$2")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work" || exit 1
-export LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"  # Mesa's leaks; see play_test.sh
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
-
-if [[ ! -f $content/scenes/Gameplay.json ]]; then
-  echo "SKIP: no gameplay scene"
-  exit 77
-fi
-if SDL_VIDEODRIVER=offscreen "$exe" play --content "$content" --data-dir "$work/probe" --seconds 0 >"$work/probe.log" 2>&1; then
-  play() { SDL_VIDEODRIVER=offscreen "$exe" play --content "$content" "$@"; }
-elif command -v xvfb-run >/dev/null; then
-  play() { xvfb-run -a "$exe" play --content "$content" "$@"; }
-else
-  echo "SKIP: no offscreen OpenGL and no xvfb-run"
-  cat "$work/probe.log"
-  exit 77
-fi
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 # The level's steps, the same for both: PRESS is what a player presses for the HUD's
 # action button, HORN the horn. `until` waits for what lights next, so a slow
