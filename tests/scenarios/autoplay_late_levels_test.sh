@@ -10,8 +10,6 @@ bin=$1
 content=$2
 level=$3
 source "$(dirname "$0")/lib.sh"
-cmd() { has "$1" "$work/trace" "\"cmd\":\"$2\""; }
-note() { has "the text note reads \"$1\"" "$work/trace" "\"v\":\"$1\""; }
 
 "$bin" autoplay --content "$content" --level "$level" --data-dir "$work/data" --trace "$work/trace" \
   >"$work/out" 2>"$work/err"

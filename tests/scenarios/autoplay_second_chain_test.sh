@@ -10,8 +10,6 @@ bin=$1
 content=$2
 level=$3
 source "$(dirname "$0")/lib.sh"
-cmd() { has "$1" "$work/trace" "\"cmd\":\"$2\""; }
-note() { has "the text note reads \"$1\"" "$work/trace" "\"v\":\"$1\""; }
 task() { has "$1 ran" "$work/trace" "\"e\":\"call\",\"obj\":\"/Player\",\"script\":\"PlayerHandler\",\"method\":\"$1\""; }
 tag() { has "a zone tagged \"$1\" was entered" "$work/trace" "\"tag\":\"$1\""; }
 

@@ -17,6 +17,10 @@ has() {  # NAME FILE PATTERN
 hasnt() {  # NAME FILE PATTERN
   if grep -qF -- "$3" "$2"; then bad "$1: a line with $3 in $2"; else ok "$1"; fi
 }
+# Checks on a built-in player's trace in $work/trace: an input line it ran, a text the
+# text note showed.
+cmd() { has "$1" "$work/trace" "\"cmd\":\"$2\""; }  # NAME COMMAND
+note() { has "the text note reads \"$1\"" "$work/trace" "\"v\":\"$1\""; }  # TEXT
 key_is() {  # KEY WANT
   got=$("$bin" prefs --data-dir "$work/data" get "$1" 2>&1)
   if [ "$got" = "$2" ]; then ok "the store holds $1 = $2"; else bad "the store holds $1 = $got, wanted $2"; fi
