@@ -9,8 +9,9 @@
 # The two runs play at once, about two and a half minutes of real time each.
 #   drive_level_test.sh EXPECTING CONTENT_DIR
 set -u
+here=$(dirname "$(realpath "${BASH_SOURCE[0]}")")
 exe=$(realpath "$1") content=$(realpath "$2")
-source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+source "$here/lib.sh"
 
 # The level's steps, the same for both: PRESS is what a player presses for the HUD's
 # action button, HORN the horn. `until` waits for what lights next, so a slow

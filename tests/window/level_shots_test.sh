@@ -12,21 +12,11 @@
 #   level_shots_test.sh EXPECTING PNG_PROBE CONTENT_DIR [DOCS_DIR]
 # With DOCS_DIR the screenshots are copied there as well.
 set -u
+here=$(dirname "$(realpath "${BASH_SOURCE[0]}")")
 exe=$(realpath "$1") probe=$(realpath "$2") content=$(realpath "$3") docs=${4:+$(realpath -m "$4")}
-source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+source "$here/lib.sh"
 
-expect_png() {
-  local file=$1
-  if [[ ! -s $file ]]; then
-    fail "no screenshot $file"
-    return
-  fi
-  local got
-  got=$("$probe" "$file") || { fail "$file is not a PNG"; return; }
-  read -r gw gh colours <<<"$got"
-  [[ $gw == 1280 && $gh == 720 ]] || fail "$file is ${gw}x${gh}, not 1280x720"
-  ((colours > 8)) || fail "$file has $colours colours: a blank screen"
-}
+source "$here/png.sh"
 
 # No ad covers what the shots look at: none ever fills.
 printf '{"ads": {"mediation": {"all": {"fill": 0}}, "network": {"all": {"fill": 0}}}}\n' >"$work/noads.json"
@@ -153,7 +143,7 @@ for level in level3 level7 level8; do
 done
 
 wait "$dance_pid" || fail "level5 run exited $? ($(grep -v '^error: \|NO_FILL\|No fill\|Retrying\|False_' "$work/level5.log" | tail -3))"
-expect_png "$work/dance.png"
+expect_png "$work/dance.png" 1280 720
 grep -q '"e":"active","obj":"/Levels/Level5/DanceStage",.*"v":true' "$work/level5.trace" ||
   fail "level 5's second chain did not show the dance stage"
 grep -q '"e":"active","obj":"/Canvas/CF2Control",.*"v":false' "$work/level5.trace" ||
@@ -161,17 +151,17 @@ grep -q '"e":"active","obj":"/Canvas/CF2Control",.*"v":false' "$work/level5.trac
 grep -q '"e":"anim","obj":"/Levels/Level5/DanceStage/Dancer".*"play":"jazz"' "$work/level5.trace" ||
   fail "the child never danced jazz"
 
-expect_png "$work/dialogue.png"
+expect_png "$work/dialogue.png" 1280 720
 grep -q '"e":"text","obj":"/Canvas/TextNotePanel/TextNote".*"v":"Doctor: So let me check the report!"' "$work/level3.trace" ||
   fail "level 3 did not show the doctor's line"
 grep -q '"e":"active","obj":"/Levels/Level3/DummyUltraMachineCamera".*"v":true' "$work/level3.trace" ||
   fail "level 3 did not start the scan"
-expect_png "$work/scan.png"
+expect_png "$work/scan.png" 1280 720
 grep -q '"e":"active","obj":"/Levels/Level7/UltraMachineAnim".*"v":true' "$work/level7.trace" ||
   fail "level 7 did not show the ultrasound picture"
 grep -q '"v":"Doctor! I think Your Baby Looking Good and Healthy"' "$work/level7.trace" ||
   fail "level 7 did not show the doctor's word on the picture"
-expect_png "$work/delivery.png"
+expect_png "$work/delivery.png" 1280 720
 grep -q '"v":"Doctor! Congratulation Mother You born a Sweet Baby Boy"' "$work/level8.trace" ||
   fail "level 8 did not show the birth"
 for a in dialogue scan delivery; do

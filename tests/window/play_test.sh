@@ -20,6 +20,7 @@
 # the clock), so level 0 and the course play in the background while the shorter runs
 # go one after the other, and then level 0 by the keys and by a pad beside the settings.
 set -u
+here=$(dirname "$(realpath "${BASH_SOURCE[0]}")")
 exe=$(realpath "$1") probe=$(realpath "$2") content=$(realpath "$3") docs=${4:+$(realpath -m "$4")}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -46,19 +47,7 @@ else
 fi
 play() { play_on "$content" "$@"; }
 
-# A screenshot is WIDTH x HEIGHT and shows more than a few colours.
-expect_png() {
-  local file=$1 w=$2 h=$3
-  if [[ ! -s $file ]]; then
-    fail "no screenshot $file"
-    return
-  fi
-  local got
-  got=$("$probe" "$file") || { fail "$file is not a PNG"; return; }
-  read -r gw gh colours <<<"$got"
-  [[ $gw == "$w" && $gh == "$h" ]] || fail "$file is ${gw}x${gh}, not ${w}x${h}"
-  ((colours > 8)) || fail "$file has $colours colours: a blank screen"
-}
+source "$here/png.sh"
 
 # Most of the region X Y W H (from the top left) of a screenshot is the colour
 # RRGGBB, each channel within TOLERANCE: what that part of the screen shows.
